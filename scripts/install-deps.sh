@@ -1,0 +1,15 @@
+#!/bin/sh
+# Installs whatever Debian packages the build, the tests and the window test still lack.
+set -eu
+packages="make cmake g++ pkg-config libsdl2-dev libpng-dev zlib1g-dev psf-unifont libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool"
+missing=""
+for p in $packages; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing="$missing $p"
+    fi
+done
+[ -z "$missing" ] && exit 0
+if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
+echo "Installing:$missing"
+$sudo apt-get update -q
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends $missing

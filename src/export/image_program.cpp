@@ -1,0 +1,40 @@
+#include "export/image_program.hpp"
+
+#include <string>
+
+namespace ravelpix {
+
+namespace {
+
+constexpr char hex_digits[] = "0123456789ABCDEF";
+constexpr std::string_view data_prefix = "DATA ";
+
+} // namespace
+
+void write_image_program(const Display& display, LineSink& sink, std::string_view header_comment) {
+    // The header goes out as one text with its line ends inside; the sink ends the size line.
+    std::string header(header_comment);
+    for (const std::string_view line : program_lines) {
+        header += "\r\n";
+        header += line;
+    }
+    header += "\r\n";
+    header += size_line;
+    sink.write_line(header);
+
+    std::string buffer(data_prefix);
+    buffer.reserve(data_prefix.size() + digits_per_data_line);
+    for (int x = 0; x < image_size; ++x) {
+        for (int y = 0; y < image_size; ++y) {
+            const int colour = display.read_pixel(x, y);
+            buffer += hex_digits[colour & 15];
+            if (buffer.size() == data_prefix.size() + digits_per_data_line) {
+                sink.write_line(buffer);
+                buffer.resize(data_prefix.size());
+            }
+        }
+    }
+    if (buffer.size() > data_prefix.size()) sink.write_line(buffer);
+}
+
+} // namespace ravelpix

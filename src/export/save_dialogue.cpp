@@ -1,0 +1,71 @@
+#include "export/save_dialogue.hpp"
+
+#include <algorithm>
+#include <string_view>
+
+#include "export/image_program.hpp"
+#include "platform/line_input.hpp"
+
+namespace ravelpix {
+
+namespace {
+
+constexpr std::string_view progress_text = "Please Wait (Saving)...";
+constexpr std::string_view complete_text = "Save Is Now Complete!";
+constexpr std::string_view name_prompt = "Enter Name Of To Save As:";
+
+std::string_view question_of(SaveVariant variant) {
+    return variant == SaveVariant::title_bar_save ? "Really Save:(Y/N)" : "Do you Want To Save:(Y/N)";
+}
+
+std::string_view header_of(SaveVariant variant) {
+    return variant == SaveVariant::title_bar_save ? title_bar_header : exit_header;
+}
+
+std::string upper_case(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
+void show_on_progress_row(Display& display, std::string_view text) {
+    std::string shown(text);
+    shown.resize(std::max(shown.size(), progress_text.size()), ' ');
+    display.locate(22, 3);
+    display.print_text(shown, LineEnd::newline);
+}
+
+} // namespace
+
+std::optional<FileError> save_image_program(Machine& machine, const std::string& path, SaveVariant variant) {
+    if (auto error = machine.output.open_output(path)) return error;
+    write_image_program(machine.display, machine.output, header_of(variant));
+    return machine.output.close_file();
+}
+
+void run_save_dialogue(PaintState& state, Machine& machine, SaveVariant variant) {
+    Display& display = machine.display;
+    for (;;) {
+        display.locate(20, 3);
+        state.answer_text = input_line(display, machine.keyboard, question_of(variant));
+        if (state.answer_text != "y") return;
+        display.locate(21, 3);
+        state.typed_name = input_line(display, machine.keyboard, name_prompt);
+        display.locate(22, 3);
+        display.print_text(progress_text, LineEnd::newline);
+        state.save_path = state.typed_name + ".bas";
+        if (const auto error = save_image_program(machine, state.save_path, variant)) {
+            show_on_progress_row(display, error->message);
+            if (variant == SaveVariant::title_bar_save) return;
+            continue;
+        }
+        if (variant == SaveVariant::title_bar_save) {
+            state.file_name = upper_case(state.typed_name);
+            display.locate(22, 3);
+            display.print_text(complete_text, LineEnd::newline);
+        }
+        return;
+    }
+}
+
+} // namespace ravelpix

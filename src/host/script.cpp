@@ -1,0 +1,161 @@
+#include "host/script.hpp"
+
+#include <array>
+#include <charconv>
+#include <sstream>
+
+namespace ravelpix {
+
+namespace {
+
+struct NamedKey {
+    std::string_view name;
+    HostKey key;
+};
+
+constexpr HostKey ch(char c) { return {HostKey::Kind::character, static_cast<std::uint8_t>(c)}; }
+constexpr HostKey ext(std::uint8_t scan) { return {HostKey::Kind::extended, scan}; }
+
+// Extended keys carry their PC scan codes.
+constexpr std::array<NamedKey, 27> named_keys = {{
+    {"esc", ch(27)},     {"enter", ch(13)},  {"backspace", ch(8)}, {"tab", ch(9)},
+    {"space", ch(' ')},  {"up", ext(72)},    {"down", ext(80)},    {"left", ext(75)},
+    {"right", ext(77)},  {"home", ext(71)},  {"end", ext(79)},     {"del", ext(83)},
+    {"ins", ext(82)},    {"pgup", ext(73)},  {"pgdn", ext(81)},    {"f1", ext(59)},
+    {"f2", ext(60)},     {"f3", ext(61)},    {"f4", ext(62)},      {"f5", ext(63)},
+    {"f6", ext(64)},     {"f7", ext(65)},    {"f8", ext(66)},      {"f9", ext(67)},
+    {"f10", ext(68)},    {"f11", ext(133)},  {"f12", ext(134)},
+}};
+
+std::vector<std::string_view> words_of(std::string_view text) {
+    std::vector<std::string_view> words;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+        if (i >= text.size() || text[i] == '#') break;
+        const std::size_t start = i;
+        while (i < text.size() && text[i] != ' ' && text[i] != '\t') ++i;
+        words.push_back(text.substr(start, i - start));
+    }
+    return words;
+}
+
+class LineParser {
+public:
+    LineParser(int line, std::string_view text) : m_line(line), m_text(text) {}
+
+    [[noreturn]] void fail(const std::string& message) const {
+        throw ScriptError("line " + std::to_string(m_line) + ": " + message);
+    }
+
+    int number(std::string_view word, int low, int high, std::string_view what) const {
+        int value = 0;
+        const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+        if (error != std::errc{} || end != word.data() + word.size() || value < low || value > high)
+            fail(std::string(what) + " must be a whole number from " + std::to_string(low) + " to " +
+                 std::to_string(high) + ", not '" + std::string(word) + "'");
+        return value;
+    }
+
+    std::uint16_t button(const std::vector<std::string_view>& words) const {
+        if (words.size() == 1 || words[1] == "left") return left_button_bit;
+        if (words[1] == "right") return right_button_bit;
+        if (words[1] == "middle") return middle_button_bit;
+        fail("unknown button '" + std::string(words[1]) + "' (left, right or middle)");
+    }
+
+    HostKey key(std::string_view word) const {
+        for (const NamedKey& named : named_keys)
+            if (named.name == word) return named.key;
+        if (word.size() == 1) return ch(word[0]);
+        fail("unknown key '" + std::string(word) + "'");
+    }
+
+    int clock(std::string_view word) const {
+        if (word.size() != 8 || word[2] != ':' || word[5] != ':') fail("clock takes HH:MM:SS");
+        return number(word.substr(0, 2), 0, 23, "the hour") * 3600 +
+               number(word.substr(3, 2), 0, 59, "the minutes") * 60 + number(word.substr(6, 2), 0, 59, "the seconds");
+    }
+
+    ScriptCommand parse(const std::vector<std::string_view>& words) const {
+        using K = ScriptCommand::Kind;
+        const std::string_view verb = words[0];
+        ScriptCommand command;
+        command.kind = K::close;
+        command.line = m_line;
+        auto arity = [&](std::size_t low, std::size_t high) {
+            if (words.size() - 1 < low || words.size() - 1 > high)
+                fail("'" + std::string(verb) + "' takes " +
+                     (low == high ? std::to_string(low) : std::to_string(low) + " to " + std::to_string(high)) +
+                     " argument(s)");
+        };
+        if (verb == "move") {
+            arity(2, 2);
+            command.kind = K::move;
+            command.x = number(words[1], 0, 639, "X");
+            command.y = number(words[2], 0, 479, "Y");
+        } else if (verb == "down" || verb == "up") {
+            arity(0, 1);
+            command.kind = verb == "down" ? K::down : K::up;
+            command.button = button(words);
+        } else if (verb == "pass") {
+            arity(0, 1);
+            command.kind = K::pass;
+            command.count = words.size() == 1 ? 1 : number(words[1], 1, 100000000, "the number of passes");
+        } else if (verb == "key") {
+            if (words.size() < 2) fail("'key' needs at least one key");
+            command.kind = K::key;
+            for (std::size_t i = 1; i < words.size(); ++i) command.keys.push_back(key(words[i]));
+        } else if (verb == "type") {
+            command.kind = K::type;
+            const std::size_t start = m_text.find("type") + 4;
+            const std::string_view rest = start < m_text.size() ? m_text.substr(start + 1) : std::string_view{};
+            for (const char c : rest) command.keys.push_back(ch(c));
+        } else if (verb == "clock") {
+            arity(1, 1);
+            command.kind = K::clock;
+            command.count = clock(words[1]);
+        } else if (verb == "shot") {
+            arity(1, 1);
+            command.kind = K::shot;
+            command.text = std::string(words[1]);
+        } else if (verb == "close") {
+            arity(0, 0);
+            command.kind = K::close;
+        } else {
+            fail("unknown command '" + std::string(verb) + "'");
+        }
+        return command;
+    }
+
+private:
+    int m_line;
+    std::string_view m_text;
+};
+
+} // namespace
+
+std::vector<ScriptCommand> parse_script(std::string_view text) {
+    std::vector<ScriptCommand> commands;
+    int line_number = 0;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        ++line_number;
+        const std::vector<std::string_view> words = words_of(line);
+        if (!words.empty()) {
+            // The text of 'type' is the rest of the line, taken literally.
+            const std::size_t lead = line.find_first_not_of(" \t");
+            const LineParser parser(line_number, line.substr(lead));
+            commands.push_back(parser.parse(words));
+        }
+        if (end == text.size()) break;
+        start = end + 1;
+    }
+    return commands;
+}
+
+} // namespace ravelpix

@@ -1,0 +1,109 @@
+#include "host/script_host.hpp"
+
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "host/png_image.hpp"
+#include "mainloop/run_flow.hpp"
+#include "platform/machine.hpp"
+
+namespace ravelpix {
+
+ScriptHost::ScriptHost(std::vector<ScriptCommand> commands, const Framebuffer& framebuffer)
+    : m_commands(std::move(commands)), m_framebuffer(framebuffer) {}
+
+bool ScriptHost::step() {
+    if (m_next >= m_commands.size()) return false;
+    const ScriptCommand& command = m_commands[m_next++];
+    using K = ScriptCommand::Kind;
+    switch (command.kind) {
+    case K::move:
+        m_pointer.screen_x = command.x;
+        m_pointer.screen_y = command.y;
+        break;
+    case K::down:
+        m_pointer.buttons = static_cast<std::uint16_t>(m_pointer.buttons | command.button);
+        break;
+    case K::up:
+        m_pointer.buttons = static_cast<std::uint16_t>(m_pointer.buttons & ~command.button);
+        break;
+    case K::pass:
+        m_passes_granted += command.count;
+        break;
+    case K::key:
+    case K::type:
+        m_keys.insert(m_keys.end(), command.keys.begin(), command.keys.end());
+        break;
+    case K::clock:
+        m_clock = command.count;
+        break;
+    case K::shot:
+        write_screen_png(command.text, m_framebuffer);
+        break;
+    case K::close:
+        m_keys.push_back({HostKey::Kind::close, 0});
+        break;
+    }
+    return true;
+}
+
+PointerSample ScriptHost::read_pointer() {
+    while (m_passes_granted == 0)
+        if (!step()) throw ScriptEnded();
+    --m_passes_granted;
+    ++m_passes_read;
+    return m_pointer;
+}
+
+std::optional<HostKey> ScriptHost::poll_key() {
+    if (m_keys.empty()) return std::nullopt;
+    const HostKey key = m_keys.front();
+    m_keys.pop_front();
+    return key;
+}
+
+HostKey ScriptHost::wait_key() {
+    while (m_keys.empty())
+        if (!step()) throw ScriptEnded();
+    return *poll_key();
+}
+
+void ScriptHost::finish() {
+    while (step()) {
+    }
+}
+
+int run_script_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::cerr << "ravelpix: cannot read script " << path << "\n";
+        return 2;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::vector<ScriptCommand> commands;
+    try {
+        commands = parse_script(text.str());
+    } catch (const ScriptError& error) {
+        std::cerr << "ravelpix: " << path << ": " << error.what() << "\n";
+        return 2;
+    }
+    Framebuffer framebuffer;
+    ScriptHost host(std::move(commands), framebuffer);
+    Machine machine(framebuffer, host);
+    PaintState state;
+    try {
+        run_program(state, machine);
+        host.finish();
+    } catch (const ScriptEnded& error) {
+        std::cerr << "ravelpix: " << path << ": " << error.what() << "\n";
+        return 3;
+    } catch (const PngError& error) {
+        std::cerr << "ravelpix: " << error.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace ravelpix

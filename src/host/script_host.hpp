@@ -1,0 +1,52 @@
+#pragma once
+#include <deque>
+#include <stdexcept>
+#include <vector>
+
+#include "host/script.hpp"
+#include "platform/framebuffer.hpp"
+#include "platform/host.hpp"
+
+namespace ravelpix {
+
+// The script ran out while the program still waited for input.
+class ScriptEnded : public std::runtime_error {
+public:
+    ScriptEnded() : std::runtime_error("the script ended while the program was still waiting for input") {}
+};
+
+// A headless host that replays a script. Commands are carried out only when the program
+// asks for input: a pointer read takes one granted pass, a key poll takes a queued key or
+// none, and a wait for a key carries out commands until one is queued.
+class ScriptHost : public Host {
+public:
+    ScriptHost(std::vector<ScriptCommand> commands, const Framebuffer& framebuffer);
+
+    PointerSample read_pointer() override;
+    void show_pointer() override {}
+    std::optional<HostKey> poll_key() override;
+    HostKey wait_key() override;
+    int seconds_since_midnight() override { return m_clock; }
+
+    // Carries out what is left once the program has ended (a last shot, say).
+    void finish();
+    // How many pointer reads the program made.
+    long passes_read() const { return m_passes_read; }
+
+private:
+    bool step();
+
+    std::vector<ScriptCommand> m_commands;
+    std::size_t m_next = 0;
+    const Framebuffer& m_framebuffer;
+    PointerSample m_pointer;
+    long m_passes_granted = 0;
+    long m_passes_read = 0;
+    std::deque<HostKey> m_keys;
+    int m_clock = 0;
+};
+
+// Runs the program headless from a script file; returns the exit status.
+int run_script_file(const std::string& path);
+
+} // namespace ravelpix

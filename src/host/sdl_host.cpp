@@ -1,0 +1,255 @@
+#include "host/sdl_host.hpp"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <ctime>
+#include <string>
+
+#include "platform/screen_colours.hpp"
+
+namespace ravelpix {
+
+namespace {
+
+struct ExtendedKey {
+    SDL_Keycode sdl;
+    std::uint8_t scan_code;
+};
+
+// PC scan codes of the keys that have no character.
+constexpr ExtendedKey extended_keys[] = {
+    {SDLK_UP, 72},    {SDLK_DOWN, 80},     {SDLK_LEFT, 75},   {SDLK_RIGHT, 77},  {SDLK_HOME, 71},
+    {SDLK_END, 79},   {SDLK_PAGEUP, 73},   {SDLK_PAGEDOWN, 81}, {SDLK_INSERT, 82}, {SDLK_DELETE, 83},
+    {SDLK_F1, 59},    {SDLK_F2, 60},       {SDLK_F3, 61},     {SDLK_F4, 62},     {SDLK_F5, 63},
+    {SDLK_F6, 64},    {SDLK_F7, 65},       {SDLK_F8, 66},     {SDLK_F9, 67},     {SDLK_F10, 68},
+    {SDLK_F11, 133},  {SDLK_F12, 134},
+};
+
+std::uint16_t button_bit(std::uint8_t sdl_button) {
+    switch (sdl_button) {
+    case SDL_BUTTON_LEFT:
+        return left_button_bit;
+    case SDL_BUTTON_RIGHT:
+        return right_button_bit;
+    case SDL_BUTTON_MIDDLE:
+        return middle_button_bit;
+    default:
+        return 0;
+    }
+}
+
+int desktop_scale() {
+    SDL_Rect bounds;
+    if (SDL_GetDisplayUsableBounds(0, &bounds) != 0) return 1;
+    // Leave room for the window's frame.
+    return std::max(1, std::min((bounds.w - 16) / screen_width, (bounds.h - 48) / screen_height));
+}
+
+} // namespace
+
+SdlHost::SdlHost(Framebuffer& framebuffer, const WindowOptions& options) : m_framebuffer(framebuffer) {
+    // The picture is small and paletted: the window's own surface in software, no GL stack.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) throw WindowError(std::string("cannot open a window: ") + SDL_GetError());
+    m_scale = options.scale > 0 ? options.scale : desktop_scale();
+    Uint32 flags = SDL_WINDOW_RESIZABLE;
+    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    m_window = SDL_CreateWindow("ravelpix", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, screen_width * m_scale,
+                                screen_height * m_scale, flags);
+    if (!m_window) {
+        const std::string error = SDL_GetError();
+        SDL_Quit();
+        throw WindowError("cannot open a window: " + error);
+    }
+    SDL_ShowCursor(SDL_DISABLE);
+    SDL_StartTextInput();
+
+    m_frequency = SDL_GetPerformanceFrequency();
+    SDL_DisplayMode mode;
+    const int refresh = SDL_GetWindowDisplayMode(m_window, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60;
+    m_present_interval = m_frequency / static_cast<std::uint64_t>(refresh);
+    m_pass_interval = options.pass_rate > 0 ? m_frequency / static_cast<std::uint64_t>(options.pass_rate) : 0;
+    m_next_pass = SDL_GetPerformanceCounter();
+    update_layout();
+}
+
+SdlHost::~SdlHost() {
+    if (m_window) SDL_DestroyWindow(m_window);
+    SDL_Quit();
+}
+
+void SdlHost::show_pointer() { SDL_ShowCursor(SDL_ENABLE); }
+
+// The only place where window pixels become screen pixels.
+void SdlHost::set_pointer_from_window(int window_x, int window_y) {
+    m_pointer.screen_x = std::clamp((window_x - m_offset_x) / m_scale, 0, screen_width - 1);
+    m_pointer.screen_y = std::clamp((window_y - m_offset_y) / m_scale, 0, screen_height - 1);
+}
+
+void SdlHost::handle(const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_QUIT:
+        m_keys.push_back({HostKey::Kind::close, 0});
+        break;
+    case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || event.window.event == SDL_WINDOWEVENT_EXPOSED)
+            m_layout_changed = true;
+        break;
+    case SDL_MOUSEMOTION:
+        set_pointer_from_window(event.motion.x, event.motion.y);
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+        set_pointer_from_window(event.button.x, event.button.y);
+        m_pointer.buttons = static_cast<std::uint16_t>(m_pointer.buttons | button_bit(event.button.button));
+        m_pressed_since_read = static_cast<std::uint16_t>(m_pressed_since_read | button_bit(event.button.button));
+        break;
+    case SDL_MOUSEBUTTONUP:
+        set_pointer_from_window(event.button.x, event.button.y);
+        m_pointer.buttons = static_cast<std::uint16_t>(m_pointer.buttons & ~button_bit(event.button.button));
+        break;
+    case SDL_TEXTINPUT: {
+        // UTF-8; the text layer has the Latin-1 characters.
+        const auto* text = reinterpret_cast<const unsigned char*>(event.text.text);
+        for (std::size_t i = 0; text[i];) {
+            unsigned code = text[i];
+            std::size_t length = 1;
+            if (code >= 0xC0 && code < 0xE0 && text[i + 1]) {
+                code = ((code & 0x1F) << 6) | (text[i + 1] & 0x3F);
+                length = 2;
+            } else if (code >= 0x80) {
+                code = 0xFFFF;
+                while (text[i + length] && (text[i + length] & 0xC0) == 0x80) ++length;
+            }
+            if (code >= 32 && code < 256 && code != 127)
+                m_keys.push_back({HostKey::Kind::character, static_cast<std::uint8_t>(code)});
+            i += length;
+        }
+        break;
+    }
+    case SDL_KEYDOWN: {
+        const SDL_Keycode sym = event.key.keysym.sym;
+        if (sym == SDLK_ESCAPE) m_keys.push_back({HostKey::Kind::character, 27});
+        else if (sym == SDLK_RETURN || sym == SDLK_KP_ENTER) m_keys.push_back({HostKey::Kind::character, 13});
+        else if (sym == SDLK_BACKSPACE) m_keys.push_back({HostKey::Kind::character, 8});
+        else if (sym == SDLK_TAB) m_keys.push_back({HostKey::Kind::character, 9});
+        else
+            for (const ExtendedKey& key : extended_keys)
+                if (key.sdl == sym) m_keys.push_back({HostKey::Kind::extended, key.scan_code});
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void SdlHost::pump_events() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) handle(event);
+    m_last_pump = SDL_GetPerformanceCounter();
+}
+
+void SdlHost::update_layout() {
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(m_window, &width, &height);
+    m_scale = std::max(1, std::min(width / screen_width, height / screen_height));
+    m_offset_x = (width - screen_width * m_scale) / 2;
+    m_offset_y = (height - screen_height * m_scale) / 2;
+    SDL_Surface* surface = SDL_GetWindowSurface(m_window);
+    if (!surface) return;
+    for (int i = 0; i < 16; ++i) {
+        const Rgb c = screen_rgb(i);
+        m_pixel_values[static_cast<std::size_t>(i)] = SDL_MapRGB(surface->format, c.red, c.green, c.blue);
+    }
+    SDL_FillRect(surface, nullptr, m_pixel_values[0]);
+    m_layout_changed = false;
+}
+
+void SdlHost::present() {
+    if (m_layout_changed) update_layout();
+    SDL_Surface* surface = SDL_GetWindowSurface(m_window);
+    if (!surface || surface->format->BytesPerPixel != 4) return;
+    if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+    const int scale = m_scale;
+    const int visible_width = std::min(screen_width * scale, surface->w - m_offset_x);
+    for (int y = 0; y < screen_height; ++y) {
+        const int target_y = m_offset_y + y * scale;
+        if (target_y + scale > surface->h) break;
+        auto* target = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(surface->pixels) +
+                                                        target_y * surface->pitch) + m_offset_x;
+        const std::uint8_t* source = m_framebuffer.row(y);
+        for (int x = 0; x < visible_width; ++x) target[x] = m_pixel_values[source[x / scale]];
+        for (int copy = 1; copy < scale; ++copy)
+            std::copy_n(target, visible_width,
+                        reinterpret_cast<std::uint32_t*>(reinterpret_cast<std::uint8_t*>(target) + copy * surface->pitch));
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    SDL_UpdateWindowSurface(m_window);
+    m_framebuffer.clear_changed();
+    m_last_present = SDL_GetPerformanceCounter();
+}
+
+void SdlHost::present_if_due() {
+    if (!m_framebuffer.changed() && !m_layout_changed) return;
+    if (SDL_GetPerformanceCounter() - m_last_present < m_present_interval) return;
+    present();
+}
+
+// Sleeps until the next pass is due; a late pass does not make the next ones hurry.
+void SdlHost::pace() {
+    if (m_pass_interval == 0) return;
+    const std::uint64_t now = SDL_GetPerformanceCounter();
+    if (now < m_next_pass) {
+        const std::uint64_t wait_ns = (m_next_pass - now) * 1000000000ull / m_frequency;
+        timespec pause{static_cast<time_t>(wait_ns / 1000000000ull), static_cast<long>(wait_ns % 1000000000ull)};
+        nanosleep(&pause, nullptr);
+        m_next_pass += m_pass_interval;
+    } else {
+        m_next_pass = now + m_pass_interval;
+    }
+}
+
+PointerSample SdlHost::read_pointer() {
+    pace();
+    // Unpaced, the event queue is still read about once a millisecond.
+    if (m_pass_interval != 0 || SDL_GetPerformanceCounter() - m_last_pump > m_frequency / 1000) pump_events();
+    present_if_due();
+    PointerSample sample = m_pointer;
+    // A click shorter than a pass still reads as down once.
+    sample.buttons = static_cast<std::uint16_t>(sample.buttons | m_pressed_since_read);
+    m_pressed_since_read = 0;
+    return sample;
+}
+
+std::optional<HostKey> SdlHost::poll_key() {
+    if (m_keys.empty()) return std::nullopt;
+    const HostKey key = m_keys.front();
+    m_keys.pop_front();
+    return key;
+}
+
+HostKey SdlHost::wait_key() {
+    for (;;) {
+        pump_events();
+        if (!m_keys.empty()) {
+            // Clicks made while answering are not commands.
+            m_pressed_since_read = 0;
+            return *poll_key();
+        }
+        present_if_due();
+        SDL_Event event;
+        const int timeout_ms = m_framebuffer.changed() ? 5 : 100;
+        if (SDL_WaitEventTimeout(&event, timeout_ms)) handle(event);
+    }
+}
+
+int SdlHost::seconds_since_midnight() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+}
+
+} // namespace ravelpix

@@ -1,0 +1,57 @@
+#include "mainloop/command_dispatch.hpp"
+
+#include "export/save_dialogue.hpp"
+#include "platform/line_input.hpp"
+#include "screen/palette.hpp"
+#include "screen/tool_buttons.hpp"
+#include "tools/tool_state.hpp"
+
+namespace ravelpix {
+
+namespace {
+
+constexpr PixelRect swatch_area(const ColourEntry& entry) {
+    return {entry.swatch_x, entry.swatch_y, entry.swatch_x + swatch_size - 1, entry.swatch_y + swatch_size - 1};
+}
+
+void size_entry(PaintState& state, Machine& machine) {
+    machine.display.locate(size_entry_row, size_entry_column);
+    set_tool_size(state, input_number(machine.display, machine.keyboard, ""));
+}
+
+} // namespace
+
+// No two regions overlap, so the first that holds the pointer is the only one.
+PassOutcome dispatch_commands(PaintState& state, Machine& machine) {
+    const int x = state.pointer_x;
+    const int y = state.pointer_y;
+    for (const ColourEntry& entry : colour_table) {
+        if (swatch_area(entry).contains(x, y)) {
+            select_colour(state, entry.number);
+            return PassOutcome::continue_pass;
+        }
+    }
+    if (quit_area.contains(x, y)) return PassOutcome::quit_run;
+    if (save_area.contains(x, y)) {
+        run_save_dialogue(state, machine, SaveVariant::title_bar_save);
+        return PassOutcome::restart_pass;
+    }
+    for (const ToolButton& button : tool_buttons) {
+        if (!button.area().contains(x, y)) continue;
+        switch (button.command) {
+        case ButtonCommand::tool:
+            select_tool(state, button.tool);
+            break;
+        case ButtonCommand::rainbow:
+            select_rainbow(state);
+            break;
+        case ButtonCommand::size_entry:
+            size_entry(state, machine);
+            break;
+        }
+        break;
+    }
+    return PassOutcome::continue_pass;
+}
+
+} // namespace ravelpix

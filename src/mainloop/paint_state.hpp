@@ -1,0 +1,32 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "tools/tool_code.hpp"
+
+namespace ravelpix {
+
+// Everything a run remembers. Zero-filled at program start; start-up sets the defaults.
+struct PaintState {
+    std::int16_t button_bits = 0;
+    std::int16_t pointer_x = 0;
+    std::int16_t pointer_y = 0;
+    std::int16_t left_down = 0;
+    std::int16_t right_down = 0;
+    std::string colour_name;
+    ToolCode current_tool{};
+    std::string tool_name;
+    float current_colour = 0.0f;
+    std::int16_t tool_size = 0;
+    std::int16_t rainbow_on = 0;
+    std::int16_t canvas_x = 0;
+    std::int16_t canvas_y = 0;
+    std::string file_name;
+    std::string answer_text;
+    std::string typed_name;
+    std::string save_path;
+};
+
+enum class PassOutcome { continue_pass, restart_pass, quit_run };
+
+} // namespace ravelpix

@@ -1,0 +1,26 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/sdl_host.hpp"
+
+namespace ravelpix {
+
+struct Options {
+    WindowOptions window;
+    std::string script;
+    bool help = false;
+    bool version = false;
+};
+
+// The options, or a message saying what is wrong with them.
+struct ParsedOptions {
+    std::optional<Options> options;
+    std::string error;
+};
+ParsedOptions parse_options(const std::vector<std::string>& arguments);
+
+extern const char* const usage_text;
+
+} // namespace ravelpix

@@ -1,0 +1,18 @@
+#include "platform/clock.hpp"
+
+namespace ravelpix {
+
+std::string format_clock(int seconds_since_midnight) {
+    const int seconds = ((seconds_since_midnight % 86400) + 86400) % 86400;
+    const int parts[3] = {seconds / 3600, seconds / 60 % 60, seconds % 60};
+    std::string text = "00:00:00";
+    for (int i = 0; i < 3; ++i) {
+        text[static_cast<std::size_t>(3 * i)] = static_cast<char>('0' + parts[i] / 10);
+        text[static_cast<std::size_t>(3 * i + 1)] = static_cast<char>('0' + parts[i] % 10);
+    }
+    return text;
+}
+
+std::string Clock::clock_text() const { return format_clock(m_host.seconds_since_midnight()); }
+
+} // namespace ravelpix

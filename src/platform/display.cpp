@@ -1,0 +1,223 @@
+#include "platform/display.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "platform/rounding.hpp"
+
+namespace ravelpix {
+
+namespace {
+
+PixelRect normalised(int x1, int y1, int x2, int y2) {
+    return {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
+}
+
+PixelRect intersection(PixelRect a, PixelRect b) {
+    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+            std::min(a.bottom, b.bottom)};
+}
+
+constexpr PixelRect whole_screen{0, 0, screen_width - 1, screen_height - 1};
+
+} // namespace
+
+Display::Display(Framebuffer& framebuffer) : m_fb(framebuffer) {}
+
+void Display::set_mode(int /*mode*/) {
+    // Both modes the program uses start from a black screen with the default text state;
+    // mode 13 is only ever passed through on the way back to mode 12.
+    m_clip = whole_screen;
+    fill_screen_rect(whole_screen, 0);
+    m_origin_x = 0;
+    m_origin_y = 0;
+    m_text_colour = 15;
+    m_row = 1;
+    m_column = 1;
+}
+
+void Display::plot(int screen_x, int screen_y, std::uint8_t colour) {
+    if (screen_x < m_clip.left || screen_x > m_clip.right || screen_y < m_clip.top ||
+        screen_y > m_clip.bottom)
+        return;
+    std::uint8_t& pixel = m_fb.row(screen_y)[screen_x];
+    if (pixel != colour) {
+        pixel = colour;
+        m_fb.mark_changed();
+    }
+}
+
+void Display::fill_screen_rect(PixelRect rect, std::uint8_t colour) {
+    const PixelRect r = intersection(rect, m_clip);
+    if (r.left > r.right || r.top > r.bottom) return;
+    const auto width = static_cast<std::size_t>(r.right - r.left + 1);
+    for (int y = r.top; y <= r.bottom; ++y) {
+        std::uint8_t* first = m_fb.row(y) + r.left;
+        if (std::any_of(first, first + width, [colour](std::uint8_t p) { return p != colour; })) {
+            std::fill_n(first, width, colour);
+            m_fb.mark_changed();
+        }
+    }
+}
+
+void Display::set_pixel(int x, int y, int colour) {
+    plot(x + m_origin_x, y + m_origin_y, checked_colour(colour));
+}
+
+int Display::read_pixel(int x, int y) const {
+    const int sx = x + m_origin_x;
+    const int sy = y + m_origin_y;
+    if (sx < m_clip.left || sx > m_clip.right || sy < m_clip.top || sy > m_clip.bottom) return -1;
+    return m_fb.at(sx, sy);
+}
+
+void Display::draw_line(int x1, int y1, int x2, int y2, int colour) {
+    const std::uint8_t c = checked_colour(colour);
+    int x = x1 + m_origin_x;
+    int y = y1 + m_origin_y;
+    const int end_x = x2 + m_origin_x;
+    const int end_y = y2 + m_origin_y;
+    const PixelRect box = intersection(normalised(x, y, end_x, end_y), m_clip);
+    if (box.left > box.right || box.top > box.bottom) return;
+
+    const int dx = std::abs(end_x - x);
+    const int dy = -std::abs(end_y - y);
+    const int step_x = x < end_x ? 1 : -1;
+    const int step_y = y < end_y ? 1 : -1;
+    int error = dx + dy;
+    for (;;) {
+        plot(x, y, c);
+        if (x == end_x && y == end_y) break;
+        const int twice = 2 * error;
+        if (twice >= dy) {
+            error += dy;
+            x += step_x;
+        }
+        if (twice <= dx) {
+            error += dx;
+            y += step_y;
+        }
+    }
+}
+
+void Display::draw_box(int x1, int y1, int x2, int y2, int colour) {
+    const std::uint8_t c = checked_colour(colour);
+    const PixelRect r = normalised(x1 + m_origin_x, y1 + m_origin_y, x2 + m_origin_x, y2 + m_origin_y);
+    fill_screen_rect({r.left, r.top, r.right, r.top}, c);
+    fill_screen_rect({r.left, r.bottom, r.right, r.bottom}, c);
+    fill_screen_rect({r.left, r.top, r.left, r.bottom}, c);
+    fill_screen_rect({r.right, r.top, r.right, r.bottom}, c);
+}
+
+void Display::fill_box(int x1, int y1, int x2, int y2, int colour) {
+    fill_screen_rect(normalised(x1 + m_origin_x, y1 + m_origin_y, x2 + m_origin_x, y2 + m_origin_y),
+                     checked_colour(colour));
+}
+
+void Display::draw_circle(int x, int y, double radius, int colour) {
+    const int r = round_half_even(radius);
+    if (r < 0) return;
+    const std::uint8_t c = checked_colour(colour);
+    const int cx = x + m_origin_x;
+    const int cy = y + m_origin_y;
+    // Midpoint circle: one octant computed, eight mirrored.
+    int dx = r;
+    int dy = 0;
+    int error = 1 - r;
+    while (dx >= dy) {
+        plot(cx + dx, cy + dy, c);
+        plot(cx - dx, cy + dy, c);
+        plot(cx + dx, cy - dy, c);
+        plot(cx - dx, cy - dy, c);
+        plot(cx + dy, cy + dx, c);
+        plot(cx - dy, cy + dx, c);
+        plot(cx + dy, cy - dx, c);
+        plot(cx - dy, cy - dx, c);
+        ++dy;
+        if (error < 0) {
+            error += 2 * dy + 1;
+        } else {
+            --dx;
+            error += 2 * (dy - dx) + 1;
+        }
+    }
+}
+
+void Display::flood_fill(int x, int y, int colour) { flood_fill(x, y, colour, colour); }
+
+void Display::flood_fill(int x, int y, int colour, int border) {
+    const int sx = x + m_origin_x;
+    const int sy = y + m_origin_y;
+    if (sx < m_clip.left || sx > m_clip.right || sy < m_clip.top || sy > m_clip.bottom) return;
+    const std::uint8_t b = checked_colour(border);
+    if (m_fb.at(sx, sy) == b) return;
+    fill_spans(sx, sy, checked_colour(colour), b);
+}
+
+// Span fill with an explicit stack of seeds, never recursive. When the paint colour is the
+// border colour, painted pixels stop the fill by themselves; otherwise a mark per pixel of
+// the viewport remembers what is done.
+void Display::fill_spans(int seed_x, int seed_y, std::uint8_t colour, std::uint8_t border) {
+    const PixelRect clip = m_clip;
+    const int width = clip.right - clip.left + 1;
+    const bool use_marks = colour != border;
+    if (use_marks) m_fill_marks.assign(static_cast<std::size_t>(width * (clip.bottom - clip.top + 1)), 0);
+    auto mark_at = [&](int px, int py) -> std::uint8_t& {
+        return m_fill_marks[static_cast<std::size_t>((py - clip.top) * width + (px - clip.left))];
+    };
+    auto fillable = [&](const std::uint8_t* row, int px, int py) {
+        return row[px] != border && !(use_marks && mark_at(px, py));
+    };
+
+    m_fill_seeds.clear();
+    m_fill_seeds.push_back({seed_x, seed_y});
+    while (!m_fill_seeds.empty()) {
+        const Seed seed = m_fill_seeds.back();
+        m_fill_seeds.pop_back();
+        std::uint8_t* row = m_fb.row(seed.y);
+        if (!fillable(row, seed.x, seed.y)) continue;
+        int left = seed.x;
+        while (left > clip.left && fillable(row, left - 1, seed.y)) --left;
+        int right = seed.x;
+        while (right < clip.right && fillable(row, right + 1, seed.y)) ++right;
+        for (int px = left; px <= right; ++px) {
+            if (row[px] != colour) {
+                row[px] = colour;
+                m_fb.mark_changed();
+            }
+            if (use_marks) mark_at(px, seed.y) = 1;
+        }
+        for (const int ny : {seed.y - 1, seed.y + 1}) {
+            if (ny < clip.top || ny > clip.bottom) continue;
+            const std::uint8_t* next = m_fb.row(ny);
+            int px = left;
+            while (px <= right) {
+                if (!fillable(next, px, ny)) {
+                    ++px;
+                    continue;
+                }
+                m_fill_seeds.push_back({px, ny});
+                while (px <= right && fillable(next, px, ny)) ++px;
+            }
+        }
+    }
+}
+
+void Display::set_viewport(int x1, int y1, int x2, int y2, int fill, int border) {
+    const PixelRect area = normalised(x1, y1, x2, y2);
+    m_clip = whole_screen;
+    fill_screen_rect(area, checked_colour(fill));
+    const std::uint8_t b = checked_colour(border);
+    const PixelRect frame{area.left - 1, area.top - 1, area.right + 1, area.bottom + 1};
+    fill_screen_rect({frame.left, frame.top, frame.right, frame.top}, b);
+    fill_screen_rect({frame.left, frame.bottom, frame.right, frame.bottom}, b);
+    fill_screen_rect({frame.left, frame.top, frame.left, frame.bottom}, b);
+    fill_screen_rect({frame.right, frame.top, frame.right, frame.bottom}, b);
+    m_clip = intersection(area, whole_screen);
+    m_origin_x = area.left;
+    m_origin_y = area.top;
+}
+
+void Display::clear_viewport() { fill_screen_rect(m_clip, 0); }
+
+} // namespace ravelpix

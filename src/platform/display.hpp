@@ -1,0 +1,88 @@
+#pragma once
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "platform/framebuffer.hpp"
+
+namespace ravelpix {
+
+inline constexpr int text_columns = 80;
+inline constexpr int text_rows = 30;
+inline constexpr int cell_width = 8;
+inline constexpr int cell_height = 16;
+
+enum class LineEnd { none, newline };
+
+// A rectangle of screen pixels, both corners included.
+struct PixelRect {
+    int left, top, right, bottom;
+    constexpr bool contains(int x, int y) const {
+        return x >= left && x <= right && y >= top && y <= bottom;
+    }
+};
+
+// The display services of the 640 x 480, 16-colour mode: graphics through the viewport
+// (clip rectangle and coordinate origin) and a text layer of 80 x 30 cells that ignores it.
+// Every primitive clips silently; a colour number above 15 draws as 15.
+class Display {
+public:
+    explicit Display(Framebuffer& framebuffer);
+
+    void set_mode(int mode);
+
+    void set_pixel(int x, int y, int colour);
+    int read_pixel(int x, int y) const;
+    void draw_line(int x1, int y1, int x2, int y2, int colour);
+    void draw_box(int x1, int y1, int x2, int y2, int colour);
+    void fill_box(int x1, int y1, int x2, int y2, int colour);
+    void draw_circle(int x, int y, double radius, int colour);
+    void flood_fill(int x, int y, int colour);
+    void flood_fill(int x, int y, int colour, int border);
+    void set_viewport(int x1, int y1, int x2, int y2, int fill, int border);
+    void clear_viewport();
+
+    void locate(int row, int column);
+    void set_text_colour(int colour);
+    void print_text(std::string_view text, LineEnd end);
+    void print_number(std::int16_t value, LineEnd end);
+
+    // Text-entry helpers: one cell at the cursor without the item wrap rule, and moving the
+    // cursor back over it.
+    void put_character(char character);
+    void cursor_back();
+
+    int cursor_row() const { return m_row; }
+    int cursor_column() const { return m_column; }
+    int text_colour() const { return m_text_colour; }
+    PixelRect clip() const { return m_clip; }
+
+    const Framebuffer& framebuffer() const { return m_fb; }
+
+private:
+    void plot(int screen_x, int screen_y, std::uint8_t colour);
+    void fill_screen_rect(PixelRect rect, std::uint8_t colour);
+    void draw_cell(int row, int column, unsigned char character);
+    void line_end();
+    void fill_spans(int seed_x, int seed_y, std::uint8_t colour, std::uint8_t border);
+
+    Framebuffer& m_fb;
+    PixelRect m_clip{0, 0, screen_width - 1, screen_height - 1};
+    int m_origin_x = 0;
+    int m_origin_y = 0;
+    int m_row = 1;
+    int m_column = 1;
+    std::uint8_t m_text_colour = 15;
+    std::vector<std::uint8_t> m_fill_marks;
+    struct Seed {
+        int x, y;
+    };
+    std::vector<Seed> m_fill_seeds;
+};
+
+// Colour numbers are checked where they enter the display.
+constexpr std::uint8_t checked_colour(int colour) {
+    return static_cast<std::uint8_t>(colour > 15 ? 15 : (colour < 0 ? 0 : colour));
+}
+
+} // namespace ravelpix

@@ -1,0 +1,25 @@
+#pragma once
+#include <string_view>
+
+#include "mainloop/paint_state.hpp"
+#include "platform/display.hpp"
+
+namespace ravelpix {
+
+inline constexpr PixelRect canvas_rect{50, 20, 250, 220};
+inline constexpr int canvas_size = 201;
+inline constexpr int title_bar_bottom = 15;
+
+inline constexpr std::string_view title_text = "Ravelpixstudios version VGAKX163p7";
+inline constexpr std::string_view banner_lines[3] = {
+    "     Ravelpixstudios (Gridworked Edition)      ",
+    "     Made by Ravelpixstudios, 2025-2026        ",
+    "     www.ravelpix.example                      ",
+};
+
+// Draws the fixed screen around the canvas and leaves the canvas as the viewport.
+// Returns how many pixels the title sweep read.
+int draw_chrome(PaintState& state, Display& display);
+void draw_banner(Display& display);
+
+} // namespace ravelpix
