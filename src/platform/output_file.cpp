@@ -98,6 +98,7 @@ void OutputFile::flush() {
             chunk = *m_fault_at - m_written;
             if (chunk == 0) {
                 m_error = m_fault_error;
+                m_fault_at.reset();
                 break;
             }
         }

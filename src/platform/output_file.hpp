@@ -35,7 +35,8 @@ public:
     // Writes out what is buffered and puts the file in place; adds nothing.
     std::optional<FileError> close_file();
 
-    // For tests: the write of byte number after_bytes (from 0) fails with error_number.
+    // For tests: the write of byte number after_bytes (from 0) of the next file fails once
+    // with error_number.
     void inject_write_fault(std::size_t after_bytes, int error_number);
 
 private:

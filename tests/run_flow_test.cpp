@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "mainloop/pointer_gateway.hpp"
+#include "mainloop/run_flow.hpp"
+#include "temp_folder.hpp"
+#include "test_support.hpp"
+
+namespace ravelpix {
+namespace {
+
+using testing::count_colour;
+using testing::ProgramRun;
+using testing::text_row;
+
+TEST(RunFlow, StartUpSetsTheDefaultsAndABlackCanvas) {
+    ProgramRun program("");
+    EXPECT_FALSE(program.run());
+    const PaintState& s = program.state;
+    EXPECT_EQ(s.colour_name, "white   ");
+    EXPECT_EQ(s.current_tool, ToolCode::square);
+    EXPECT_EQ(s.tool_name, "square  ");
+    EXPECT_EQ(s.current_colour, 15.0f);
+    EXPECT_EQ(s.tool_size, 10);
+    EXPECT_EQ(s.rainbow_on, 0);
+    EXPECT_EQ(s.file_name, "X");
+    EXPECT_EQ(count_colour(program.framebuffer, 50, 20, 250, 220, 0), 201 * 201);
+    EXPECT_EQ(program.machine.display.text_colour(), 15);
+}
+
+TEST(RunFlow, PointerGatewayDerivesTheFlagsFromTheButtonBits) {
+    struct Case {
+        const char* buttons;
+        std::int16_t left, right;
+    };
+    const Case cases[] = {{"", 0, 0}, {"down\n", -1, 0}, {"down right\n", 0, -1},
+                          {"down\ndown right\n", -1, -1}, {"down middle\n", 0, 0}};
+    for (const Case& c : cases) {
+        Framebuffer framebuffer;
+        ScriptHost host(parse_script(std::string("move 7 9\n") + c.buttons + "pass\n"), framebuffer);
+        Machine machine(framebuffer, host);
+        std::int16_t function = read_pointer_function, buttons = 0, x = 0, y = 0, left = 5, right = 5;
+        mouse_call(machine, function, buttons, x, y, left, right, 0);
+        EXPECT_EQ(left, c.left) << c.buttons;
+        EXPECT_EQ(right, c.right) << c.buttons;
+        EXPECT_EQ(x, 7);
+        EXPECT_EQ(y, 9);
+        EXPECT_EQ(function, read_pointer_function);
+    }
+}
+
+TEST(RunFlow, EscapeWhileDrawingDrawsFirstAndOtherKeysAreOnePerPass) {
+    ProgramRun program("move 155 125\ndown\nkey a b esc\npass 10\ntype n\nkey enter\nkey space\n");
+    ASSERT_TRUE(program.run());
+    EXPECT_EQ(program.host.passes_read(), 3) << "a, b, then Escape, one per pass";
+    EXPECT_EQ(program.state.answer_text, "n");
+}
+
+TEST(RunFlow, HeldButtonRepeatsTheStampInEveryPass) {
+    ProgramRun program("move 155 125\ndown\npass\nmove 60 30\npass\n");
+    program.run();
+    EXPECT_EQ(program.canvas(100, 100), 15);
+    EXPECT_EQ(program.canvas(5, 5), 15);
+    EXPECT_EQ(program.canvas(50, 50), 0) << "stamps are not joined";
+}
+
+TEST(RunFlow, TheQuitAreaEndsThePassBeforeTheKeyPoll) {
+    ProgramRun program("move 80 10\ndown\nkey x\npass\nup\nkey enter space\n");
+    ASSERT_TRUE(program.run());
+    EXPECT_EQ(program.state.answer_text, "x") << "the waiting key went to the exit offer";
+}
+
+TEST(RunFlow, TheTitleBarSavePassDrawsNothing) {
+    ProgramRun program("move 320 235\ndown\npass\nup\npass\nmove 10 10\ndown\npass\nup\ntype n\nkey enter\n");
+    program.run();
+    EXPECT_EQ(program.machine.random.seed(), 11837123u) << "one rainbow step, none in the save pass";
+}
+
+TEST(RunFlow, FarewellShowsFourLinesAndAWaitingKeyEndsIt) {
+    ProgramRun program("key esc\npass\ntype n\nkey enter x\n");
+    ASSERT_TRUE(program.run());
+    const Framebuffer& fb = program.framebuffer;
+    for (int row = 0; row < 4; ++row) EXPECT_EQ(text_row(fb, row + 1), farewell_lines[row]);
+    EXPECT_GT(count_colour(fb, 0, 0, 639, 63, 2), 500);
+    EXPECT_EQ(count_colour(fb, 0, 0, 639, 63, 2) + count_colour(fb, 0, 0, 639, 479, 0), 640 * 480);
+}
+
+TEST(RunFlow, ClosingTheWindowLeadsToTheExitOfferAndThenEnds) {
+    struct Case {
+        const char* script;
+        const char* expect;
+    };
+    const Case cases[] = {
+        // In the main loop: the offer comes; answered, the farewell follows.
+        {"pass\nclose\npass\ntype n\nkey enter\nshot farewell.png\nkey space\n", "farewell"},
+        // In the size entry: the entry is left and the offer comes.
+        {"move 310 270\ndown\npass\nup\ntype 12\nclose\nshot offer.png\ntype n\nkey enter\nkey space\n", "farewell"},
+        // During the offer: the program ends there.
+        {"key esc\npass\ntype y\nclose\n", "offer"},
+    };
+    for (const Case& c : cases) {
+        ProgramRun program(c.script);
+        ASSERT_TRUE(program.run()) << c.script;
+        const bool farewell = text_row(program.framebuffer, 1) == farewell_lines[0];
+        EXPECT_EQ(farewell ? "farewell" : "offer", std::string(c.expect)) << c.script;
+        EXPECT_EQ(program.state.tool_size, 10) << "a left entry changes nothing";
+    }
+    std::remove("farewell.png");
+    std::remove("offer.png");
+}
+
+TEST(RunFlow, AScriptRunWritesAScreenshotOfTheFarewellAndExitsZero) {
+    testing::TempFolder folder;
+    const std::string script = folder.path("farewell.script");
+    const std::string shot = folder.path("farewell.png");
+    testing::write_file(script, "pass 3\nkey esc\npass\ntype n\nkey enter\nshot " + shot + "\nkey space\n");
+    EXPECT_EQ(run_script_file(script), 0);
+    Framebuffer framebuffer;
+    testing::read_screenshot(shot, framebuffer);
+    for (int row = 0; row < 4; ++row) EXPECT_EQ(text_row(framebuffer, row + 1), farewell_lines[row]);
+    EXPECT_EQ(count_colour(framebuffer, 0, 0, 639, 63, 2) + count_colour(framebuffer, 0, 0, 639, 479, 0), 640 * 480);
+}
+
+} // namespace
+} // namespace ravelpix

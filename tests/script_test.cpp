@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include "host/script.hpp"
+
+namespace ravelpix {
+namespace {
+
+TEST(Script, ParsesEveryCommand) {
+    const auto commands = parse_script("# a comment\n"
+                                       "move 639 479   # trailing comment\n"
+                                       "down\n"
+                                       "up right\n"
+                                       "pass\n"
+                                       "pass 25\n"
+                                       "key a esc f12 space\n"
+                                       "type  two  # not a comment\n"
+                                       "clock 12:34:56\n"
+                                       "shot out.png\n"
+                                       "\n"
+                                       "close\n");
+    using K = ScriptCommand::Kind;
+    ASSERT_EQ(commands.size(), 10u);
+    EXPECT_EQ(commands[0].kind, K::move);
+    EXPECT_EQ(commands[0].x, 639);
+    EXPECT_EQ(commands[1].button, left_button_bit);
+    EXPECT_EQ(commands[2].button, right_button_bit);
+    EXPECT_EQ(commands[3].count, 1);
+    EXPECT_EQ(commands[4].count, 25);
+    ASSERT_EQ(commands[5].keys.size(), 4u);
+    EXPECT_EQ(commands[5].keys[1].code, 27);
+    EXPECT_EQ(commands[5].keys[2].kind, HostKey::Kind::extended);
+    EXPECT_EQ(commands[5].keys[2].code, 134);
+    EXPECT_EQ(commands[5].keys[3].code, ' ');
+    std::string typed;
+    for (const HostKey& key : commands[6].keys) typed += static_cast<char>(key.code);
+    EXPECT_EQ(typed, " two  # not a comment");
+    EXPECT_EQ(commands[7].count, 12 * 3600 + 34 * 60 + 56);
+    EXPECT_EQ(commands[8].text, "out.png");
+    EXPECT_EQ(commands[9].kind, K::close);
+    EXPECT_EQ(commands[9].line, 12);
+}
+
+TEST(Script, RejectsMalformedLinesNamingTheLine) {
+    struct Case {
+        const char* script;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"pass\njump 1 2\n", "line 2: unknown command 'jump'"},
+        {"move 640 0\n", "line 1: X must be a whole number from 0 to 639, not '640'"},
+        {"move 10\n", "line 1: 'move' takes 2 argument(s)"},
+        {"down sideways\n", "line 1: unknown button 'sideways' (left, right or middle)"},
+        {"pass 0\n", "line 1: the number of passes must be a whole number from 1 to 100000000, not '0'"},
+        {"key\n", "line 1: 'key' needs at least one key"},
+        {"key escape\n", "line 1: unknown key 'escape'"},
+        {"clock 25:00:00\n", "line 1: the hour must be a whole number from 0 to 23, not '25'"},
+        {"\n\nclock noon\n", "line 3: clock takes HH:MM:SS"},
+        {"shot\n", "line 1: 'shot' takes 1 argument(s)"},
+    };
+    for (const Case& c : cases) {
+        try {
+            parse_script(c.script);
+            ADD_FAILURE() << "accepted: " << c.script;
+        } catch (const ScriptError& error) {
+            EXPECT_EQ(std::string(error.what()), c.message);
+        }
+    }
+}
+
+} // namespace
+} // namespace ravelpix

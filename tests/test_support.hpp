@@ -1,0 +1,98 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "host/png_image.hpp"
+#include "host/script_host.hpp"
+#include "platform/screen_colours.hpp"
+#include "mainloop/run_flow.hpp"
+#include "platform/font.hpp"
+#include "platform/machine.hpp"
+
+namespace ravelpix::testing {
+
+// The program on a script host, in this process, so a test can look at its state and screen.
+struct ProgramRun {
+    explicit ProgramRun(std::string_view script) : host(parse_script(script), framebuffer), machine(framebuffer, host) {}
+
+    // Runs until the program ends or the script runs out; true when the program ended.
+    bool run() {
+        try {
+            run_program(state, machine);
+            return true;
+        } catch (const ScriptEnded&) {
+            return false;
+        }
+    }
+
+    int screen(int x, int y) const { return framebuffer.at(x, y); }
+    int canvas(int x, int y) const { return framebuffer.at(50 + x, 20 + y); }
+
+    Framebuffer framebuffer;
+    ScriptHost host;
+    Machine machine;
+    PaintState state;
+};
+
+// A picture region as rows of hex digits, one per pixel, so a failure reads as a diff.
+inline std::string crop_hex(const Framebuffer& framebuffer, int left, int top, int right, int bottom) {
+    std::string rows;
+    for (int y = top; y <= bottom; ++y) {
+        for (int x = left; x <= right; ++x) rows += "0123456789ABCDEF"[framebuffer.at(x, y) & 15];
+        rows += '\n';
+    }
+    return rows;
+}
+
+// Reads a text row back from the screen by matching each cell against the font: '?' where a
+// cell holds no printable character in any colour, trailing blanks dropped.
+inline std::string text_row(const Framebuffer& framebuffer, int row) {
+    std::string text;
+    for (int column = 1; column <= 80; ++column) {
+        const int x0 = (column - 1) * 8;
+        const int y0 = (row - 1) * 16;
+        int colour = 0;
+        for (int y = 0; y < 16 && !colour; ++y)
+            for (int x = 0; x < 8 && !colour; ++x) colour = framebuffer.at(x0 + x, y0 + y);
+        char found = '?';
+        for (int c = 32; c < 127 && found == '?'; ++c) {
+            bool same = true;
+            for (int y = 0; y < 16 && same; ++y)
+                for (int x = 0; x < 8 && same; ++x) {
+                    const bool on = font_glyphs[static_cast<std::size_t>(c)][static_cast<std::size_t>(y)] & (0x80 >> x);
+                    same = framebuffer.at(x0 + x, y0 + y) == (on ? colour : 0);
+                }
+            if (same) found = static_cast<char>(c);
+        }
+        text += found;
+    }
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+// A screenshot read back into colour numbers through its colours.
+inline void read_screenshot(const std::string& path, Framebuffer& framebuffer) {
+    const RgbImage image = read_png_rgb(path);
+    for (int y = 0; y < screen_height; ++y)
+        for (int x = 0; x < screen_width; ++x) {
+            const std::uint8_t* rgb = &image.rgb[static_cast<std::size_t>((y * image.width + x) * 3)];
+            for (std::uint8_t c = 0; c < 16; ++c)
+                if (screen_rgb(c).red == rgb[0] && screen_rgb(c).green == rgb[1] && screen_rgb(c).blue == rgb[2])
+                    framebuffer.row(y)[x] = c;
+        }
+}
+
+inline std::string read_png_text_row(const std::string& path, int row) {
+    Framebuffer framebuffer;
+    read_screenshot(path, framebuffer);
+    return text_row(framebuffer, row);
+}
+
+// Counts pixels of a colour in a region of the screen.
+inline int count_colour(const Framebuffer& framebuffer, int left, int top, int right, int bottom, int colour) {
+    int n = 0;
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x) n += framebuffer.at(x, y) == colour;
+    return n;
+}
+
+} // namespace ravelpix::testing
