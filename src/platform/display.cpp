@@ -151,56 +151,69 @@ void Display::flood_fill(int x, int y, int colour, int border) {
     if (sx < m_clip.left || sx > m_clip.right || sy < m_clip.top || sy > m_clip.bottom) return;
     const std::uint8_t b = checked_colour(border);
     if (m_fb.at(sx, sy) == b) return;
-    fill_spans(sx, sy, checked_colour(colour), b);
+    const std::uint8_t c = checked_colour(colour);
+    if (c == b) fill_segments<false>(sx, sy, c, b);
+    else fill_segments<true>(sx, sy, c, b);
 }
 
-// Span fill with an explicit stack of seeds, never recursive. When the paint colour is the
-// border colour, painted pixels stop the fill by themselves; otherwise a mark per pixel of
-// the viewport remembers what is done.
-void Display::fill_spans(int seed_x, int seed_y, std::uint8_t colour, std::uint8_t border) {
+// Span fill after Heckbert's seed fill: each stacked segment is a run of a row still to be
+// scanned, with the direction it was reached from, so rows are not scanned twice. Never
+// recursive. When the paint colour is the border colour, painted pixels stop the fill by
+// themselves; otherwise a mark per pixel of the viewport remembers what is done.
+template <bool use_marks>
+void Display::fill_segments(int seed_x, int seed_y, std::uint8_t colour, std::uint8_t border) {
     const PixelRect clip = m_clip;
     const int width = clip.right - clip.left + 1;
-    const bool use_marks = colour != border;
-    if (use_marks) m_fill_marks.assign(static_cast<std::size_t>(width * (clip.bottom - clip.top + 1)), 0);
-    auto mark_at = [&](int px, int py) -> std::uint8_t& {
-        return m_fill_marks[static_cast<std::size_t>((py - clip.top) * width + (px - clip.left))];
+    if constexpr (use_marks) m_fill_marks.assign(static_cast<std::size_t>(width * (clip.bottom - clip.top + 1)), 0);
+    std::uint8_t* marks = m_fill_marks.data();
+    auto mark_row = [&](int y) { return marks + static_cast<std::ptrdiff_t>((y - clip.top) * width - clip.left); };
+    auto fillable = [&](const std::uint8_t* row, const std::uint8_t* mark, int x) {
+        if constexpr (use_marks) return row[x] != border && !mark[x];
+        else return row[x] != border;
     };
-    auto fillable = [&](const std::uint8_t* row, int px, int py) {
-        return row[px] != border && !(use_marks && mark_at(px, py));
+    auto push = [&](int y, int left, int right, int dy) {
+        if (y + dy >= clip.top && y + dy <= clip.bottom) m_fill_segments.push_back({y, left, right, dy});
     };
 
-    m_fill_seeds.clear();
-    m_fill_seeds.push_back({seed_x, seed_y});
-    while (!m_fill_seeds.empty()) {
-        const Seed seed = m_fill_seeds.back();
-        m_fill_seeds.pop_back();
-        std::uint8_t* row = m_fb.row(seed.y);
-        if (!fillable(row, seed.x, seed.y)) continue;
-        int left = seed.x;
-        while (left > clip.left && fillable(row, left - 1, seed.y)) --left;
-        int right = seed.x;
-        while (right < clip.right && fillable(row, right + 1, seed.y)) ++right;
-        for (int px = left; px <= right; ++px) {
-            if (row[px] != colour) {
-                row[px] = colour;
-                m_fb.mark_changed();
-            }
-            if (use_marks) mark_at(px, seed.y) = 1;
+    m_fill_segments.clear();
+    push(seed_y, seed_x, seed_x, 1);
+    push(seed_y + 1, seed_x, seed_x, -1);
+    while (!m_fill_segments.empty()) {
+        const Segment segment = m_fill_segments.back();
+        m_fill_segments.pop_back();
+        const int y = segment.y + segment.dy;
+        std::uint8_t* row = m_fb.row(y);
+        std::uint8_t* mark = use_marks ? mark_row(y) : nullptr;
+        auto paint = [&](int from, int to) {
+            if (from > to) return;
+            std::fill(row + from, row + to + 1, colour);
+            if constexpr (use_marks) std::fill(mark + from, mark + to + 1, std::uint8_t{1});
+        };
+        int x = segment.left;
+        while (x >= clip.left && fillable(row, mark, x)) --x;
+        int left = x + 1;
+        bool in_run = x < segment.left;
+        if (in_run) {
+            paint(left, segment.left);
+            if (left < segment.left) push(y, left, segment.left - 1, -segment.dy);
+            x = segment.left + 1;
         }
-        for (const int ny : {seed.y - 1, seed.y + 1}) {
-            if (ny < clip.top || ny > clip.bottom) continue;
-            const std::uint8_t* next = m_fb.row(ny);
-            int px = left;
-            while (px <= right) {
-                if (!fillable(next, px, ny)) {
-                    ++px;
-                    continue;
-                }
-                m_fill_seeds.push_back({px, ny});
-                while (px <= right && fillable(next, px, ny)) ++px;
+        for (;;) {
+            if (in_run) {
+                const int run_start = x;
+                while (x <= clip.right && fillable(row, mark, x)) ++x;
+                paint(run_start, x - 1);
+                push(y, left, x - 1, segment.dy);
+                if (x > segment.right + 1) push(y, segment.right + 1, x - 1, -segment.dy);
             }
+            for (++x; x <= segment.right && !fillable(row, mark, x); ++x) {
+            }
+            if (x > segment.right) break;
+            left = x;
+            in_run = true;
         }
     }
+    m_fb.mark_changed();
 }
 
 void Display::set_viewport(int x1, int y1, int x2, int y2, int fill, int border) {

@@ -64,7 +64,8 @@ private:
     void fill_screen_rect(PixelRect rect, std::uint8_t colour);
     void draw_cell(int row, int column, unsigned char character);
     void line_end();
-    void fill_spans(int seed_x, int seed_y, std::uint8_t colour, std::uint8_t border);
+    template <bool use_marks>
+    void fill_segments(int seed_x, int seed_y, std::uint8_t colour, std::uint8_t border);
 
     Framebuffer& m_fb;
     PixelRect m_clip{0, 0, screen_width - 1, screen_height - 1};
@@ -74,10 +75,10 @@ private:
     int m_column = 1;
     std::uint8_t m_text_colour = 15;
     std::vector<std::uint8_t> m_fill_marks;
-    struct Seed {
-        int x, y;
+    struct Segment {
+        int y, left, right, dy;
     };
-    std::vector<Seed> m_fill_seeds;
+    std::vector<Segment> m_fill_segments;
 };
 
 // Colour numbers are checked where they enter the display.

@@ -1,0 +1,83 @@
+// The program's hot paths on a host that answers at once: no window, no script.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <unistd.h>
+
+#include "export/save_dialogue.hpp"
+#include "mainloop/run_flow.hpp"
+#include "platform/machine.hpp"
+
+namespace ravelpix {
+namespace {
+
+class BenchHost : public Host {
+public:
+    PointerSample pointer;
+    PointerSample read_pointer() override { return pointer; }
+    void show_pointer() override {}
+    std::optional<HostKey> poll_key() override { return std::nullopt; }
+    HostKey wait_key() override { return {HostKey::Kind::character, 'n'}; }
+    int seconds_since_midnight() override { return 12 * 3600 + 34 * 60 + 56; }
+};
+
+struct Program {
+    Framebuffer framebuffer;
+    BenchHost host;
+    Machine machine{framebuffer, host};
+    PaintState state;
+    Program() { start_up(state, machine); }
+};
+
+void BM_pass_idle(benchmark::State& bench) {
+    auto program = std::make_unique<Program>();
+    program->host.pointer = {155, 125, 0};
+    for (auto _ : bench) benchmark::DoNotOptimize(run_pass(program->state, program->machine));
+}
+BENCHMARK(BM_pass_idle);
+
+void BM_pass_square(benchmark::State& bench) {
+    auto program = std::make_unique<Program>();
+    program->host.pointer = {155, 125, 1};
+    for (auto _ : bench) benchmark::DoNotOptimize(run_pass(program->state, program->machine));
+}
+BENCHMARK(BM_pass_square);
+
+void BM_fill_canvas(benchmark::State& bench) {
+    auto program = std::make_unique<Program>();
+    int colour = 1;
+    for (auto _ : bench) {
+        // Every fill repaints the whole canvas, which the previous one left in one colour.
+        program->machine.display.flood_fill(100, 100, colour, colour);
+        colour = 3 - colour;
+    }
+}
+BENCHMARK(BM_fill_canvas);
+
+void BM_save(benchmark::State& bench) {
+    auto program = std::make_unique<Program>();
+    for (int x = 0; x <= 200; ++x)
+        for (int y = 0; y <= 200; ++y) program->machine.display.set_pixel(x, y, (x + y) % 16);
+    const std::string folder = std::filesystem::temp_directory_path() / "ravelpix-bench";
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + "/bench.bas";
+    for (auto _ : bench)
+        if (save_image_program(program->machine, path, SaveVariant::exit_save)) bench.SkipWithError("save failed");
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_save)->Unit(benchmark::kMicrosecond);
+
+void BM_start_up(benchmark::State& bench) {
+    for (auto _ : bench) {
+        auto program = std::make_unique<Program>();
+        benchmark::DoNotOptimize(program->framebuffer.data());
+    }
+}
+BENCHMARK(BM_start_up)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+} // namespace ravelpix
+
+BENCHMARK_MAIN();
