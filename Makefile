@@ -4,7 +4,7 @@ ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: deps build run test unit-tests sanitize window-test bench install clean
+.PHONY: deps build run test unit-tests sanitize bench fuzz install clean
 
 deps:
 	@./scripts/install-deps.sh
@@ -31,8 +31,18 @@ test: unit-tests sanitize
 bench: build
 	./$(BUILD)/bench/ravelpix_bench --benchmark_repetitions=10 --benchmark_report_aggregates_only=true
 
+# libFuzzer on the image program reader (needs clang), seeded with the corpus and a saved file.
+FUZZ_SECONDS ?= 60
+fuzz: build
+	CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRAVELPIX_FUZZ=ON -DRAVELPIX_BENCH=OFF
+	cmake --build build-fuzz -j $(JOBS) --target image_program_fuzzer
+	mkdir -p build-fuzz/corpus && cp tests/fuzz_corpus/* build-fuzz/corpus/
+	printf 'key esc\npass\ntype y\nkey enter\ntype build-fuzz/corpus/saved\nkey enter\nkey space\n' >build-fuzz/save.script
+	./$(BUILD)/ravelpix --script build-fuzz/save.script
+	./build-fuzz/image_program_fuzzer -max_total_time=$(FUZZ_SECONDS) -max_len=60000 build-fuzz/corpus
+
 install: build
 	cmake --install $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz

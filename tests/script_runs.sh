@@ -3,6 +3,8 @@
 set -u
 program=$1
 scripts=$2
+convert=$3
+manual=$4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
@@ -47,5 +49,24 @@ expect "help" 0 "$program" --help
 check "help lists the options" grep -q -- "--pass-rate N" out.txt
 expect "version" 0 "$program" --version
 check "version is printed" grep -q "^ravelpix [0-9]" out.txt
+
+# The companion converter.
+expect "convert a saved file to PNG" 0 "$convert" Pic.bas pic.png
+expect "convert it back" 0 "$convert" pic.png back.bas
+check "the round trip is byte-identical" cmp -s Pic.bas back.bas
+head -c 1000 Pic.bas >short.bas
+expect "a cut file" 1 "$convert" short.bas x.png
+check "names the line" grep -q "short.bas: line 25: expected 65 digits, found 46" err.txt
+check "writes nothing" test ! -e x.png
+expect "convert help" 0 "$convert" --help
+expect "a bad header" 2 "$convert" --header middle pic.png x.bas
+
+# --help and the manual page agree on every option.
+sed 's/\\//g' "$manual" >manual.txt
+for tool in "$program" "$convert"; do
+    for option in $("$tool" --help | grep -o -- '--[a-z-]*' | sort -u); do
+        check "manual has $option" grep -q -- "$option" manual.txt
+    done
+done
 
 [ "$failures" -eq 0 ] || { echo "$failures failure(s)"; exit 1; }

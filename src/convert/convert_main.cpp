@@ -1,0 +1,103 @@
+// ravelpix-convert: image programs to pictures and pictures to image programs.
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "convert/conversion.hpp"
+#include "convert/image_program_reader.hpp"
+
+namespace {
+
+const char* const usage =
+    "Usage: ravelpix-convert [OPTION]... INPUT OUTPUT\n"
+    "Converts between ravelpix image programs and pictures.\n"
+    "\n"
+    "  PICTURE.bas OUT.png   the image program's 201 x 201 picture as an indexed PNG\n"
+    "  PICTURE.png OUT.bas   the PNG's top-left 201 x 201 pixels as an image program,\n"
+    "                        each mapped to the nearest of the 16 screen colours\n"
+    "\n"
+    "  --dither              PNG to image program: error diffusion instead of nearest colours\n"
+    "  --header title|exit   PNG to image program: the comment line of a title-bar save or of\n"
+    "                        an exit save (default: exit)\n"
+    "  --help                show this help and exit\n"
+    "\n"
+    "The input is told apart by its content: a PNG by its signature, anything else is read as\n"
+    "an image program. Exit status: 0 done, 1 the input is not fit or the output cannot be\n"
+    "written, 2 a bad option.\n";
+
+bool is_png(const std::string& bytes) { return bytes.size() >= 8 && std::memcmp(bytes.data(), "\x89PNG\r\n\x1a\n", 8) == 0; }
+
+} // namespace
+
+int main(int argc, char** argv) {
+    using namespace ravelpix;
+    std::vector<std::string> files;
+    Mapping mapping = Mapping::nearest;
+    SaveVariant header = SaveVariant::exit_save;
+    bool png_options = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--help") {
+            std::cout << usage;
+            return 0;
+        } else if (argument == "--dither") {
+            mapping = Mapping::dither;
+            png_options = true;
+        } else if (argument == "--header") {
+            const std::string value = i + 1 < argc ? argv[++i] : "";
+            if (value != "title" && value != "exit") {
+                std::cerr << "ravelpix-convert: --header takes title or exit\n";
+                return 2;
+            }
+            header = value == "title" ? SaveVariant::title_bar_save : SaveVariant::exit_save;
+            png_options = true;
+        } else if (argument.size() > 1 && argument[0] == '-') {
+            std::cerr << "ravelpix-convert: unknown option '" << argument << "'\nTry 'ravelpix-convert --help'.\n";
+            return 2;
+        } else {
+            files.push_back(argument);
+        }
+    }
+    if (files.size() != 2) {
+        std::cerr << "ravelpix-convert: give one input and one output\nTry 'ravelpix-convert --help'.\n";
+        return 2;
+    }
+    const std::string& input = files[0];
+    const std::string& output = files[1];
+    std::ifstream in(input, std::ios::binary);
+    if (!in) {
+        std::cerr << "ravelpix-convert: cannot read " << input << ": " << std::strerror(errno) << "\n";
+        return 1;
+    }
+    std::ostringstream contents;
+    contents << in.rdbuf();
+    const std::string bytes = contents.str();
+
+    try {
+        if (is_png(bytes)) {
+            const Picture picture = picture_from_rgb(read_png_rgb(input), mapping);
+            if (const auto error = write_picture_program(picture, output, header)) {
+                std::cerr << "ravelpix-convert: cannot write " << output << ": " << error->message << "\n";
+                return 1;
+            }
+            return 0;
+        }
+        if (png_options) {
+            std::cerr << "ravelpix-convert: --dither and --header apply to a PNG input only\n";
+            return 2;
+        }
+        const auto result = read_image_program(bytes);
+        if (const auto* error = std::get_if<ReadError>(&result)) {
+            std::cerr << "ravelpix-convert: " << input << ": line " << error->line << ": " << error->message << "\n";
+            return 1;
+        }
+        write_picture_png(std::get<Picture>(result), output);
+    } catch (const PngError& error) {
+        std::cerr << "ravelpix-convert: " << error.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
