@@ -4,7 +4,7 @@ ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: deps build run test unit-tests sanitize bench fuzz install clean
+.PHONY: deps build run test unit-tests sanitize bench window-bench fuzz install clean
 
 deps:
 	@./scripts/install-deps.sh
@@ -30,6 +30,9 @@ test: unit-tests sanitize
 
 bench: build
 	./$(BUILD)/bench/ravelpix_bench --benchmark_repetitions=10 --benchmark_report_aggregates_only=true
+
+window-bench: build
+	sh bench/window_measure.sh $(BUILD)
 
 # libFuzzer on the image program reader (needs clang), seeded with the corpus and a saved file.
 FUZZ_SECONDS ?= 60

@@ -6,6 +6,8 @@
 #include <memory>
 #include <unistd.h>
 
+#include "convert/conversion.hpp"
+#include "convert/image_program_reader.hpp"
 #include "export/save_dialogue.hpp"
 #include "mainloop/run_flow.hpp"
 #include "platform/machine.hpp"
@@ -76,6 +78,29 @@ void BM_start_up(benchmark::State& bench) {
     }
 }
 BENCHMARK(BM_start_up)->Unit(benchmark::kMicrosecond);
+
+// ravelpix-convert's work on one saved picture: the image program to a PNG file and back.
+void BM_convert_round_trip(benchmark::State& bench) {
+    auto program = std::make_unique<Program>();
+    for (int x = 0; x <= 200; ++x)
+        for (int y = 0; y <= 200; ++y) program->machine.display.set_pixel(x, y, (x / 7 + y / 5) % 16);
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "ravelpix-bench-convert";
+    std::filesystem::create_directories(folder);
+    const std::string saved = folder / "saved.bas";
+    if (save_image_program(program->machine, saved, SaveVariant::exit_save)) bench.SkipWithError("save failed");
+    std::string text(45056, '\0');
+    std::FILE* file = std::fopen(saved.c_str(), "rb");
+    text.resize(std::fread(text.data(), 1, text.size(), file));
+    std::fclose(file);
+    for (auto _ : bench) {
+        const auto picture = std::get<Picture>(read_image_program(text));
+        write_picture_png(picture, folder / "saved.png");
+        const Picture back = picture_from_rgb(read_png_rgb(folder / "saved.png"), Mapping::nearest);
+        if (write_picture_program(back, folder / "back.bas", SaveVariant::exit_save)) bench.SkipWithError("write failed");
+    }
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_convert_round_trip)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 } // namespace ravelpix

@@ -219,6 +219,27 @@ TEST_F(DisplayTest, TextCellsAreRewrittenWholeInTheTextColourOverColourZero) {
     EXPECT_EQ(framebuffer.at(8, 0), 7);
 }
 
+TEST_F(DisplayTest, ReprintingATextOverGraphicsRestoresItsCells) {
+    display.locate(3, 3);
+    display.print_text("AB", LineEnd::none);
+    const std::string clean = crop_hex(framebuffer, 16, 32, 31, 47);
+    using Draw = std::function<void(Display&)>;
+    const Draw draws[] = {
+        [](Display& d) { d.set_pixel(17, 33, 4); },
+        [](Display& d) { d.draw_line(0, 40, 639, 40, 9); },
+        [](Display& d) { d.fill_box(20, 30, 26, 50, 2); },
+        [](Display& d) { d.flood_fill(19, 46, 5, 15); },
+        [](Display& d) { d.set_mode(12); },
+    };
+    for (const Draw& draw : draws) {
+        draw(display);
+        ASSERT_NE(crop_hex(framebuffer, 16, 32, 31, 47), clean);
+        display.locate(3, 3);
+        display.print_text("AB", LineEnd::none);
+        EXPECT_EQ(crop_hex(framebuffer, 16, 32, 31, 47), clean);
+    }
+}
+
 TEST_F(DisplayTest, AnItemThatDoesNotFitStartsOnTheNextRowUnlessInColumnOne) {
     struct Case {
         int column;

@@ -32,11 +32,19 @@ Picture picture_from_rgb(const RgbImage& image, Mapping mapping) {
                     image.rgb[static_cast<std::size_t>((y * image.width + x) * 3 + channel)];
 
     Picture picture;
+    // Neighbours mostly share their colour: the last answer is kept.
+    int last_rgb = -1;
+    int last_colour = 0;
     for (int y = 0; y < image_size; ++y) {
         for (int x = 0; x < image_size; ++x) {
             float* pixel = &work[static_cast<std::size_t>((y * image_size + x) * 3)];
             auto level = [](float v) { return static_cast<int>(std::clamp(v, 0.0f, 255.0f) + 0.5f); };
-            const int colour = nearest_colour(level(pixel[0]), level(pixel[1]), level(pixel[2]));
+            const int rgb = level(pixel[0]) << 16 | level(pixel[1]) << 8 | level(pixel[2]);
+            if (rgb != last_rgb) {
+                last_rgb = rgb;
+                last_colour = nearest_colour(rgb >> 16, rgb >> 8 & 255, rgb & 255);
+            }
+            const int colour = last_colour;
             picture.at(x, y) = static_cast<std::uint8_t>(colour);
             if (mapping != Mapping::dither) continue;
             // Floyd-Steinberg: the error goes right and to the row below.

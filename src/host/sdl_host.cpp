@@ -197,17 +197,29 @@ void SdlHost::present_if_due() {
     present();
 }
 
-// Sleeps until the next pass is due; a late pass does not make the next ones hurry.
+// Sleeps until the next pass is due, waking earlier to show a changed screen as soon as a
+// refresh allows, so a stroke is on screen within one refresh. A late pass does not make the
+// next ones hurry.
 void SdlHost::pace() {
     if (m_pass_interval == 0) return;
-    const std::uint64_t now = SDL_GetPerformanceCounter();
-    if (now < m_next_pass) {
-        const std::uint64_t wait_ns = (m_next_pass - now) * 1000000000ull / m_frequency;
+    for (;;) {
+        const std::uint64_t now = SDL_GetPerformanceCounter();
+        if (now >= m_next_pass) {
+            m_next_pass = now - m_next_pass > m_pass_interval ? now + m_pass_interval : m_next_pass + m_pass_interval;
+            return;
+        }
+        std::uint64_t wake = m_next_pass;
+        if (m_framebuffer.changed()) {
+            const std::uint64_t due = m_last_present + m_present_interval;
+            if (now >= due) {
+                present();
+                continue;
+            }
+            wake = std::min(wake, due);
+        }
+        const std::uint64_t wait_ns = (wake - now) * 1000000000ull / m_frequency;
         timespec pause{static_cast<time_t>(wait_ns / 1000000000ull), static_cast<long>(wait_ns % 1000000000ull)};
         nanosleep(&pause, nullptr);
-        m_next_pass += m_pass_interval;
-    } else {
-        m_next_pass = now + m_pass_interval;
     }
 }
 

@@ -44,6 +44,7 @@ void Display::plot(int screen_x, int screen_y, std::uint8_t colour) {
     if (pixel != colour) {
         pixel = colour;
         m_fb.mark_changed();
+        m_cells[static_cast<std::size_t>(screen_y / cell_height * text_columns + screen_x / cell_width)] = 0;
     }
 }
 
@@ -56,8 +57,14 @@ void Display::fill_screen_rect(PixelRect rect, std::uint8_t colour) {
         if (std::any_of(first, first + width, [colour](std::uint8_t p) { return p != colour; })) {
             std::fill_n(first, width, colour);
             m_fb.mark_changed();
+            forget_cells(y, r.left, r.right);
         }
     }
+}
+
+void Display::forget_cells(int screen_y, int left, int right) {
+    std::uint16_t* row = &m_cells[static_cast<std::size_t>(screen_y / cell_height * text_columns)];
+    std::fill(row + left / cell_width, row + right / cell_width + 1, std::uint16_t{0});
 }
 
 void Display::set_pixel(int x, int y, int colour) {
@@ -187,6 +194,7 @@ void Display::fill_segments(int seed_x, int seed_y, std::uint8_t colour, std::ui
         auto paint = [&](int from, int to) {
             if (from > to) return;
             std::fill(row + from, row + to + 1, colour);
+            forget_cells(y, from, to);
             if constexpr (use_marks) std::fill(mark + from, mark + to + 1, std::uint8_t{1});
         };
         int x = segment.left;

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,8 @@ inline constexpr int cell_width = 8;
 inline constexpr int cell_height = 16;
 
 enum class LineEnd { none, newline };
+
+// All pixels reach the framebuffer through the Display, which keeps track of the text cells.
 
 // A rectangle of screen pixels, both corners included.
 struct PixelRect {
@@ -64,6 +67,7 @@ private:
     void fill_screen_rect(PixelRect rect, std::uint8_t colour);
     void draw_cell(int row, int column, unsigned char character);
     void line_end();
+    void forget_cells(int screen_y, int left, int right);
     template <bool use_marks>
     void fill_segments(int seed_x, int seed_y, std::uint8_t colour, std::uint8_t border);
 
@@ -74,6 +78,9 @@ private:
     int m_row = 1;
     int m_column = 1;
     std::uint8_t m_text_colour = 15;
+    // What each text cell holds, as (colour, character) + 1, while its pixels are exactly that
+    // glyph; 0 once anything else drew there. Reprinting an unchanged status text is then free.
+    std::array<std::uint16_t, text_columns * text_rows> m_cells{};
     std::vector<std::uint8_t> m_fill_marks;
     struct Segment {
         int y, left, right, dy;

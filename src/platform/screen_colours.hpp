@@ -24,9 +24,13 @@ struct Rgb {
     std::uint8_t red, green, blue;
 };
 
-constexpr Rgb screen_rgb(int colour) {
-    const Rgb63 c = screen_colours[static_cast<std::size_t>(colour)];
-    return {to_8bit(c.red), to_8bit(c.green), to_8bit(c.blue)};
-}
+inline constexpr std::array<Rgb, 16> screen_rgb_table = [] {
+    std::array<Rgb, 16> table{};
+    for (std::size_t i = 0; i < 16; ++i)
+        table[i] = {to_8bit(screen_colours[i].red), to_8bit(screen_colours[i].green), to_8bit(screen_colours[i].blue)};
+    return table;
+}();
+
+constexpr Rgb screen_rgb(int colour) { return screen_rgb_table[static_cast<std::size_t>(colour)]; }
 
 } // namespace ravelpix

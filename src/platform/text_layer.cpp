@@ -32,21 +32,23 @@ void Display::locate(int row, int column) {
 void Display::set_text_colour(int colour) { m_text_colour = checked_colour(colour); }
 
 void Display::draw_cell(int row, int column, unsigned char character) {
+    std::uint16_t& cell = m_cells[static_cast<std::size_t>((row - 1) * text_columns + column - 1)];
+    const auto holds = static_cast<std::uint16_t>((m_text_colour << 8 | character) + 1);
+    if (cell == holds) return;
+    cell = holds;
     const Glyph& glyph = font_glyphs[character];
     const int x = (column - 1) * cell_width;
     const int y = (row - 1) * cell_height;
-    bool changed = false;
-    for (int line = 0; line < cell_height; ++line) {
+    std::uint64_t difference = 0;
+    std::uint8_t* target = m_fb.row(y) + x;
+    for (int line = 0; line < cell_height; ++line, target += screen_width) {
         const std::uint64_t pixels = spread_bits[glyph[static_cast<std::size_t>(line)]] * m_text_colour;
-        std::uint8_t* target = m_fb.row(y + line) + x;
         std::uint64_t old;
         std::memcpy(&old, target, sizeof old);
-        if (old != pixels) {
-            std::memcpy(target, &pixels, sizeof pixels);
-            changed = true;
-        }
+        difference |= old ^ pixels;
+        std::memcpy(target, &pixels, sizeof pixels);
     }
-    if (changed) m_fb.mark_changed();
+    if (difference) m_fb.mark_changed();
 }
 
 // A line end never scrolls: on the last row the cursor stays there, so nothing printed can
