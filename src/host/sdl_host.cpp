@@ -54,10 +54,18 @@ SdlHost::SdlHost(Framebuffer& framebuffer, const WindowOptions& options) : m_fra
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) throw WindowError(std::string("cannot open a window: ") + SDL_GetError());
     m_scale = options.scale > 0 ? options.scale : desktop_scale();
+    int x = SDL_WINDOWPOS_CENTERED;
+    int y = SDL_WINDOWPOS_CENTERED;
+    int width = screen_width * m_scale;
+    int height = screen_height * m_scale;
     Uint32 flags = SDL_WINDOW_RESIZABLE;
-    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    m_window = SDL_CreateWindow("ravelpix", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, screen_width * m_scale,
-                                screen_height * m_scale, flags);
+    SDL_Rect desktop;
+    if (options.fullscreen && SDL_GetDisplayBounds(0, &desktop) == 0) {
+        // Asked for at the desktop's size too, so it fills the screen even without a window manager.
+        x = desktop.x, y = desktop.y, width = desktop.w, height = desktop.h;
+        flags = SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
+    }
+    m_window = SDL_CreateWindow("ravelpix", x, y, width, height, flags);
     if (!m_window) {
         const std::string error = SDL_GetError();
         SDL_Quit();
@@ -150,15 +158,14 @@ void SdlHost::pump_events() {
     m_last_pump = SDL_GetPerformanceCounter();
 }
 
+// The layout follows the surface actually drawn into, which is what the pointer's window
+// pixels refer to (a full-screen request that no window manager honours leaves it as it was).
 void SdlHost::update_layout() {
-    int width = 0;
-    int height = 0;
-    SDL_GetWindowSize(m_window, &width, &height);
-    m_scale = std::max(1, std::min(width / screen_width, height / screen_height));
-    m_offset_x = (width - screen_width * m_scale) / 2;
-    m_offset_y = (height - screen_height * m_scale) / 2;
     SDL_Surface* surface = SDL_GetWindowSurface(m_window);
     if (!surface) return;
+    m_scale = std::max(1, std::min(surface->w / screen_width, surface->h / screen_height));
+    m_offset_x = std::max(0, (surface->w - screen_width * m_scale) / 2);
+    m_offset_y = std::max(0, (surface->h - screen_height * m_scale) / 2);
     for (int i = 0; i < 16; ++i) {
         const Rgb c = screen_rgb(i);
         m_pixel_values[static_cast<std::size_t>(i)] = SDL_MapRGB(surface->format, c.red, c.green, c.blue);
