@@ -51,7 +51,6 @@ int desktop_scale() {
 SdlHost::SdlHost(Framebuffer& framebuffer, const WindowOptions& options) : m_framebuffer(framebuffer) {
     // The picture is small and paletted: the window's own surface in software, no GL stack.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) throw WindowError(std::string("cannot open a window: ") + SDL_GetError());
     m_scale = options.scale > 0 ? options.scale : desktop_scale();
     int x = SDL_WINDOWPOS_CENTERED;
