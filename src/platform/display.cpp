@@ -170,10 +170,10 @@ void Display::flood_fill(int x, int y, int colour, int border) {
 template <bool use_marks>
 void Display::fill_segments(int seed_x, int seed_y, std::uint8_t colour, std::uint8_t border) {
     const PixelRect clip = m_clip;
-    const int width = clip.right - clip.left + 1;
-    if constexpr (use_marks) m_fill_marks.assign(static_cast<std::size_t>(width * (clip.bottom - clip.top + 1)), 0);
-    std::uint8_t* marks = m_fill_marks.data();
-    auto mark_row = [&](int y) { return marks + static_cast<std::ptrdiff_t>((y - clip.top) * width - clip.left); };
+    // Marks come in whole screen rows, so a row's mark for x is at x.
+    if constexpr (use_marks)
+        m_fill_marks.assign(static_cast<std::size_t>(screen_width * (clip.bottom - clip.top + 1)), 0);
+    auto mark_row = [&](int y) { return m_fill_marks.data() + (y - clip.top) * screen_width; };
     auto fillable = [&](const std::uint8_t* row, const std::uint8_t* mark, int x) {
         if constexpr (use_marks) return row[x] != border && !mark[x];
         else return row[x] != border;
