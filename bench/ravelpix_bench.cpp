@@ -16,7 +16,7 @@ namespace ravelpix {
 namespace {
 
 class BenchHost : public Host {
-public:
+  public:
     PointerSample pointer;
     PointerSample read_pointer() override { return pointer; }
     void show_pointer() override {}
@@ -36,14 +36,16 @@ struct Program {
 void BM_pass_idle(benchmark::State& bench) {
     auto program = std::make_unique<Program>();
     program->host.pointer = {155, 125, 0};
-    for (auto _ : bench) benchmark::DoNotOptimize(run_pass(program->state, program->machine));
+    for (auto _ : bench)
+        benchmark::DoNotOptimize(run_pass(program->state, program->machine));
 }
 BENCHMARK(BM_pass_idle);
 
 void BM_pass_square(benchmark::State& bench) {
     auto program = std::make_unique<Program>();
     program->host.pointer = {155, 125, 1};
-    for (auto _ : bench) benchmark::DoNotOptimize(run_pass(program->state, program->machine));
+    for (auto _ : bench)
+        benchmark::DoNotOptimize(run_pass(program->state, program->machine));
 }
 BENCHMARK(BM_pass_square);
 
@@ -61,7 +63,8 @@ BENCHMARK(BM_fill_canvas);
 void BM_save(benchmark::State& bench) {
     auto program = std::make_unique<Program>();
     for (int x = 0; x <= 200; ++x)
-        for (int y = 0; y <= 200; ++y) program->machine.display.set_pixel(x, y, (x + y) % 16);
+        for (int y = 0; y <= 200; ++y)
+            program->machine.display.set_pixel(x, y, (x + y) % 16);
     const std::string folder = std::filesystem::temp_directory_path() / "ravelpix-bench";
     std::filesystem::create_directories(folder);
     const std::string path = folder + "/bench.bas";
@@ -83,7 +86,8 @@ BENCHMARK(BM_start_up)->Unit(benchmark::kMicrosecond);
 void BM_convert_round_trip(benchmark::State& bench) {
     auto program = std::make_unique<Program>();
     for (int x = 0; x <= 200; ++x)
-        for (int y = 0; y <= 200; ++y) program->machine.display.set_pixel(x, y, (x / 7 + y / 5) % 16);
+        for (int y = 0; y <= 200; ++y)
+            program->machine.display.set_pixel(x, y, (x / 7 + y / 5) % 16);
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "ravelpix-bench-convert";
     std::filesystem::create_directories(folder);
     const std::string saved = folder / "saved.bas";
@@ -96,7 +100,8 @@ void BM_convert_round_trip(benchmark::State& bench) {
         const auto picture = std::get<Picture>(read_image_program(text));
         write_picture_png(picture, folder / "saved.png");
         const Picture back = picture_from_rgb(read_png_rgb(folder / "saved.png"), Mapping::nearest);
-        if (write_picture_program(back, folder / "back.bas", SaveVariant::exit_save)) bench.SkipWithError("write failed");
+        if (write_picture_program(back, folder / "back.bas", SaveVariant::exit_save))
+            bench.SkipWithError("write failed");
     }
     std::filesystem::remove_all(folder);
 }

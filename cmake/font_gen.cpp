@@ -21,7 +21,8 @@ int main(int argc, char** argv) {
     }
     std::vector<unsigned char> psf;
     unsigned char block[4096];
-    for (int n; (n = gzread(in, block, sizeof block)) > 0;) psf.insert(psf.end(), block, block + n);
+    for (int n; (n = gzread(in, block, sizeof block)) > 0;)
+        psf.insert(psf.end(), block, block + n);
     gzclose(in);
     if (psf.size() < 4 || psf[0] != 0x36 || psf[1] != 0x04 || psf[3] != 16) {
         std::fprintf(stderr, "font_gen: %s is not an 8 x 16 PSF1 font\n", argv[1]);
@@ -41,8 +42,10 @@ int main(int argc, char** argv) {
         for (; pos + 1 < psf.size(); pos += 2) {
             const unsigned code = psf[pos] | (psf[pos + 1] << 8);
             if (code == 0xFFFF) break;
-            if (code == 0xFFFE) in_sequence = true;
-            else if (!in_sequence && code < 256 && glyph_of[code] < 0) glyph_of[code] = static_cast<int>(glyph);
+            if (code == 0xFFFE)
+                in_sequence = true;
+            else if (!in_sequence && code < 256 && glyph_of[code] < 0)
+                glyph_of[code] = static_cast<int>(glyph);
         }
         pos += 2;
     }

@@ -34,9 +34,7 @@ ParsedOptions parse_options(const std::vector<std::string>& arguments) {
     Options options;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
-        auto value = [&]() -> const std::string* {
-            return i + 1 < arguments.size() ? &arguments[++i] : nullptr;
-        };
+        auto value = [&]() -> const std::string* { return i + 1 < arguments.size() ? &arguments[++i] : nullptr; };
         if (argument == "--help") {
             options.help = true;
         } else if (argument == "--version") {
@@ -49,8 +47,8 @@ ParsedOptions parse_options(const std::vector<std::string>& arguments) {
             const int low = argument == "--scale" ? 1 : 0;
             const std::optional<int> number = text ? whole_number(*text, low, high) : std::nullopt;
             if (!number)
-                return {std::nullopt, argument + " takes a whole number from " + std::to_string(low) + " to " +
-                                          std::to_string(high)};
+                return {std::nullopt,
+                        argument + " takes a whole number from " + std::to_string(low) + " to " + std::to_string(high)};
             (argument == "--scale" ? options.window.scale : options.window.pass_rate) = *number;
         } else if (argument == "--script") {
             const std::string* text = value();

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "mainloop/command_dispatch.hpp"
-#include "tools/tool_state.hpp"
 #include "test_support.hpp"
+#include "tools/tool_state.hpp"
 
 namespace ravelpix {
 namespace {
@@ -37,20 +37,21 @@ TEST(CommandDispatch, EveryRegionIsHitExactlyWithinItsBounds) {
         const char* command;
     };
     const Case cases[] = {
-        {50, 250, "colour 1"},  {60, 260, "colour 1"},  {61, 255, "none"},      {64, 255, "none"},
-        {155, 275, "colour 0"}, {166, 270, "none"},     {95, 255, "colour 4"},  {90, 255, "colour 3"},
-        {92, 255, "none"},      {50, 265, "colour 9"},  {140, 265, "colour 15"}, {150, 260, "colour 7"},
-        {155, 250, "colour 8"}, {50, 261, "none"},      {50, 264, "none"},      {300, 196, "none"},
-        {317, 213, "none"},     {316, 185, "none"},     {300, 180, "tool 2"},   {315, 195, "tool 2"},
-        {300, 197, "tool 11"},  {300, 214, "tool 5"},   {300, 231, "tool 9"},   {300, 248, "tool 1"},
-        {317, 180, "tool 7"},   {317, 197, "tool 6"},   {317, 214, "tool 4"},   {317, 231, "rainbow"},
-        {332, 246, "rainbow"},  {332, 263, "tool 8"},   {333, 250, "none"},     {299, 190, "none"},
-        {300, 265, "size"},     {332, 280, "size"},     {333, 270, "none"},     {300, 264, "none"},
-        {300, 281, "none"},     {30, 10, "save"},       {0, 4, "save"},         {31, 10, "none"},
-        {72, 4, "quit"},        {103, 16, "quit"},      {104, 10, "none"},      {50, 3, "none"},
-        {50, 17, "none"},       {0, 3, "none"},         {155, 125, "none"},
+        {50, 250, "colour 1"},  {60, 260, "colour 1"}, {61, 255, "none"},       {64, 255, "none"},
+        {155, 275, "colour 0"}, {166, 270, "none"},    {95, 255, "colour 4"},   {90, 255, "colour 3"},
+        {92, 255, "none"},      {50, 265, "colour 9"}, {140, 265, "colour 15"}, {150, 260, "colour 7"},
+        {155, 250, "colour 8"}, {50, 261, "none"},     {50, 264, "none"},       {300, 196, "none"},
+        {317, 213, "none"},     {316, 185, "none"},    {300, 180, "tool 2"},    {315, 195, "tool 2"},
+        {300, 197, "tool 11"},  {300, 214, "tool 5"},  {300, 231, "tool 9"},    {300, 248, "tool 1"},
+        {317, 180, "tool 7"},   {317, 197, "tool 6"},  {317, 214, "tool 4"},    {317, 231, "rainbow"},
+        {332, 246, "rainbow"},  {332, 263, "tool 8"},  {333, 250, "none"},      {299, 190, "none"},
+        {300, 265, "size"},     {332, 280, "size"},    {333, 270, "none"},      {300, 264, "none"},
+        {300, 281, "none"},     {30, 10, "save"},      {0, 4, "save"},          {31, 10, "none"},
+        {72, 4, "quit"},        {103, 16, "quit"},     {104, 10, "none"},       {50, 3, "none"},
+        {50, 17, "none"},       {0, 3, "none"},        {155, 125, "none"},
     };
-    for (const Case& c : cases) EXPECT_EQ(command_at(c.x, c.y), c.command) << "(" << c.x << "," << c.y << ")";
+    for (const Case& c : cases)
+        EXPECT_EQ(command_at(c.x, c.y), c.command) << "(" << c.x << "," << c.y << ")";
 }
 
 TEST(CommandDispatch, RainbowModeThroughTheButtonsAsAUserSeesIt) {

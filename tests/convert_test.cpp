@@ -18,7 +18,8 @@ using testing::TempFolder;
 Picture sixteen_colours() {
     Picture picture;
     for (int y = 0; y < image_size; ++y)
-        for (int x = 0; x < image_size; ++x) picture.at(x, y) = static_cast<std::uint8_t>((x / 13 + y / 13 * 3) % 16);
+        for (int x = 0; x < image_size; ++x)
+            picture.at(x, y) = static_cast<std::uint8_t>((x / 13 + y / 13 * 3) % 16);
     return picture;
 }
 
@@ -77,33 +78,37 @@ std::string saved_text(const Picture& picture) {
 
 std::string replace_line(std::string text, int line, const std::string& with) {
     std::size_t start = 0;
-    for (int i = 1; i < line; ++i) start = text.find("\r\n", start) + 2;
+    for (int i = 1; i < line; ++i)
+        start = text.find("\r\n", start) + 2;
     const std::size_t end = text.find("\r\n", start);
     return text.replace(start, end - start, with);
 }
 
 std::string remove_line(std::string text, int line) {
     std::size_t start = 0;
-    for (int i = 1; i < line; ++i) start = text.find("\r\n", start) + 2;
+    for (int i = 1; i < line; ++i)
+        start = text.find("\r\n", start) + 2;
     return text.erase(start, text.find("\r\n", start) + 2 - start);
 }
 
 TEST(Convert, ReadsWhatAUserMayReasonablyHaveDoneToTheFile) {
     const Picture picture = sixteen_colours();
     const std::string original = saved_text(picture);
-    std::string edited = remove_line(original, 1);                            // no comment line
-    edited = replace_line(edited, 2, "SCREEN 12");                            // another case
+    std::string edited = remove_line(original, 1); // no comment line
+    edited = replace_line(edited, 2, "SCREEN 12"); // another case
     edited = replace_line(edited, 5, "For X=0 To Xend");
     edited = replace_line(edited, 1, "DEFINT A-Z\r\nxpos = 100: ypos=-20\r\n' placed by hand");
-    std::string lf;                                                           // plain LF line ends
+    std::string lf; // plain LF line ends
     for (const char c : edited)
         if (c != '\r') lf += c;
-    for (const std::string& text : {edited, lf}) EXPECT_EQ(read_ok(text).pixels, picture.pixels);
+    for (const std::string& text : {edited, lf})
+        EXPECT_EQ(read_ok(text).pixels, picture.pixels);
 }
 
 std::string first_lines(const std::string& text, int lines) {
     std::size_t end = 0;
-    for (int i = 0; i < lines; ++i) end = text.find("\r\n", end) + 2;
+    for (int i = 0; i < lines; ++i)
+        end = text.find("\r\n", end) + 2;
     return text.substr(0, end);
 }
 
@@ -171,7 +176,8 @@ TEST(Convert, MapsColoursToTheNearestScreenColour) {
     const Case cases[] = {{0, 0, 0, 0},       {255, 255, 255, 15}, {170, 170, 170, 7}, {90, 90, 90, 8},
                           {128, 128, 128, 7}, {200, 0, 0, 4},      {255, 90, 80, 12},  {0, 0, 255, 1},
                           {160, 80, 10, 6},   {30, 250, 40, 10},   {255, 255, 0, 14},  {10, 10, 10, 0}};
-    for (const Case& c : cases) EXPECT_EQ(nearest_colour(c.red, c.green, c.blue), c.colour) << c.red << "," << c.green << "," << c.blue;
+    for (const Case& c : cases)
+        EXPECT_EQ(nearest_colour(c.red, c.green, c.blue), c.colour) << c.red << "," << c.green << "," << c.blue;
 }
 
 TEST(Convert, DitheringMixesColoursToKeepTheAverage) {
@@ -180,7 +186,8 @@ TEST(Convert, DitheringMixesColoursToKeepTheAverage) {
     EXPECT_EQ(std::count(nearest.pixels.begin(), nearest.pixels.end(), 7), 201 * 201);
     const Picture dithered = picture_from_rgb(grey, Mapping::dither);
     double sum = 0;
-    for (const std::uint8_t colour : dithered.pixels) sum += screen_rgb(colour).red;
+    for (const std::uint8_t colour : dithered.pixels)
+        sum += screen_rgb(colour).red;
     EXPECT_NEAR(sum / (201 * 201), 128.0, 2.0);
     EXPECT_GT(std::count(dithered.pixels.begin(), dithered.pixels.end(), 8), 1000);
 }

@@ -48,20 +48,24 @@ TEST_F(DisplayTest, EveryPrimitiveClipsAtEveryViewportEdge) {
          "000000000\n088888880\n085555580\n085000080\n085000080\n085000080\n085000080\n088888880\n000000000\n"},
         {"circle whose outer points fall outside", [](Display& d) { d.draw_circle(2, 2, 3.0, 6); },
          "000000000\n088888880\n086000680\n080000080\n080000080\n080000080\n086000680\n088888880\n000000000\n"},
-        {"pixels just outside each edge", [](Display& d) {
+        {"pixels just outside each edge",
+         [](Display& d) {
              for (int i = 0; i < 5; ++i) {
                  d.set_pixel(-1, i, 9);
                  d.set_pixel(5, i, 9);
                  d.set_pixel(i, -1, 9);
                  d.set_pixel(i, 5, 9);
              }
-         }, empty_viewport},
+         },
+         empty_viewport},
         {"flood fill stops at the viewport", [](Display& d) { d.flood_fill(0, 0, 9); },
          "000000000\n088888880\n089999980\n089999980\n089999980\n089999980\n089999980\n088888880\n000000000\n"},
-        {"clear_viewport after painting", [](Display& d) {
+        {"clear_viewport after painting",
+         [](Display& d) {
              d.fill_box(0, 0, 4, 4, 12);
              d.clear_viewport();
-         }, empty_viewport},
+         },
+         empty_viewport},
     };
     for (const ClipCase& c : cases) {
         display.set_mode(12);
@@ -156,13 +160,14 @@ TEST_F(DisplayTest, FloodFillMatchesAReferenceFillOnANoisyPicture) {
         display.set_viewport(100, 100, 300, 300, 0, 8);
         Random random;
         for (int i = 0; i < 12000; ++i)
-            display.set_pixel(static_cast<int>(random.random_unit() * 201), static_cast<int>(random.random_unit() * 201),
-                              random.random_unit() < 0.7f ? 4 : 2);
+            display.set_pixel(static_cast<int>(random.random_unit() * 201),
+                              static_cast<int>(random.random_unit() * 201), random.random_unit() < 0.7f ? 4 : 2);
         const int colour = 2;
         const int border = same_border ? 2 : 4;
         std::vector<int> expected(201 * 201);
         for (int y = 0; y < 201; ++y)
-            for (int x = 0; x < 201; ++x) expected[static_cast<std::size_t>(y * 201 + x)] = display.read_pixel(x, y);
+            for (int x = 0; x < 201; ++x)
+                expected[static_cast<std::size_t>(y * 201 + x)] = display.read_pixel(x, y);
         std::vector<bool> seen(201 * 201);
         std::deque<std::pair<int, int>> queue{{100, 100}};
         if (display.read_pixel(100, 100) == border) queue.clear();
@@ -179,7 +184,8 @@ TEST_F(DisplayTest, FloodFillMatchesAReferenceFillOnANoisyPicture) {
         display.flood_fill(100, 100, colour, border);
         int differences = 0;
         for (int y = 0; y < 201; ++y)
-            for (int x = 0; x < 201; ++x) differences += display.read_pixel(x, y) != expected[static_cast<std::size_t>(y * 201 + x)];
+            for (int x = 0; x < 201; ++x)
+                differences += display.read_pixel(x, y) != expected[static_cast<std::size_t>(y * 201 + x)];
         EXPECT_EQ(differences, 0) << "same border: " << same_border;
     }
 }
@@ -189,7 +195,8 @@ std::string cells_of(std::string_view text) {
     Framebuffer framebuffer;
     Display display(framebuffer);
     display.set_mode(12);
-    for (const char c : text) display.put_character(c);
+    for (const char c : text)
+        display.put_character(c);
     return crop_hex(framebuffer, 0, 0, static_cast<int>(text.size()) * 8 - 1, 15);
 }
 
@@ -198,7 +205,8 @@ TEST_F(DisplayTest, NumbersPrintWithSignPositionDigitsAndOneSpace) {
         std::int16_t value;
         const char* text;
     };
-    for (const Case c : {Case{0, " 0 "}, Case{5, " 5 "}, Case{-7, "-7 "}, Case{639, " 639 "}, Case{-32768, "-32768 "}}) {
+    for (const Case c :
+         {Case{0, " 0 "}, Case{5, " 5 "}, Case{-7, "-7 "}, Case{639, " 639 "}, Case{-32768, "-32768 "}}) {
         display.set_mode(12);
         display.print_number(c.value, LineEnd::none);
         const int width = static_cast<int>(std::string_view(c.text).size());
@@ -215,7 +223,8 @@ TEST_F(DisplayTest, TextCellsAreRewrittenWholeInTheTextColourOverColourZero) {
     const Glyph& glyph = font_glyphs['A'];
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 8; ++x)
-            EXPECT_EQ(framebuffer.at(x, y), (glyph[static_cast<std::size_t>(y)] & (0x80 >> x)) ? 14 : 0) << x << "," << y;
+            EXPECT_EQ(framebuffer.at(x, y), (glyph[static_cast<std::size_t>(y)] & (0x80 >> x)) ? 14 : 0)
+                << x << "," << y;
     EXPECT_EQ(framebuffer.at(8, 0), 7);
 }
 
@@ -247,10 +256,10 @@ TEST_F(DisplayTest, AnItemThatDoesNotFitStartsOnTheNextRowUnlessInColumnOne) {
         int end_row, end_column;
     };
     const Case cases[] = {
-        {75, "abcdef", 1, 81},                 // fits exactly
-        {75, "abcdefg", 2, 8},                 // one too many: starts on row 2
-        {1, std::string(100, 'x'), 2, 21},     // column 1: wraps character by character
-        {81, "", 1, 81},                        // nothing to print
+        {75, "abcdef", 1, 81},             // fits exactly
+        {75, "abcdefg", 2, 8},             // one too many: starts on row 2
+        {1, std::string(100, 'x'), 2, 21}, // column 1: wraps character by character
+        {81, "", 1, 81},                   // nothing to print
     };
     for (const Case& c : cases) {
         display.locate(1, c.column == 81 ? 1 : c.column);

@@ -25,7 +25,8 @@ TEST(AcceptLine, TrimsBlanksAndAppliesTheQuoteAndCommaRules) {
         {"\"quoted\" tail", std::nullopt},
         {"in\"side", "in\"side"},
     };
-    for (const Case& c : cases) EXPECT_EQ(accept_line(c.typed), c.result) << '[' << c.typed << ']';
+    for (const Case& c : cases)
+        EXPECT_EQ(accept_line(c.typed), c.result) << '[' << c.typed << ']';
 }
 
 TEST(AcceptNumber, RoundsHalfToEvenAndRefusesTextAndOverflow) {
@@ -36,14 +37,29 @@ TEST(AcceptNumber, RoundsHalfToEvenAndRefusesTextAndOverflow) {
         int value;
     };
     const Case cases[] = {
-        {"200", S::accepted, 200},   {"150", S::accepted, 150},   {"", S::accepted, 0},
-        {"  ", S::accepted, 0},      {"abc", S::not_a_number, 0}, {"40000", S::overflow, 0},
-        {"2.5", S::accepted, 2},     {"3.5", S::accepted, 4},     {"-7", S::accepted, -7},
-        {" 12 ", S::accepted, 12},   {"+5", S::accepted, 5},      {".5", S::accepted, 0},
-        {"1e2", S::accepted, 100},   {"32767", S::accepted, 32767}, {"-32768", S::accepted, -32768},
-        {"32767.5", S::overflow, 0}, {"-32768.5", S::accepted, -32768}, {"1e999", S::overflow, 0},
-        {"5,6", S::not_a_number, 0}, {"12abc", S::not_a_number, 0}, {"-", S::not_a_number, 0},
-        {"1e", S::not_a_number, 0},  {"\"7\"", S::not_a_number, 0},
+        {"200", S::accepted, 200},
+        {"150", S::accepted, 150},
+        {"", S::accepted, 0},
+        {"  ", S::accepted, 0},
+        {"abc", S::not_a_number, 0},
+        {"40000", S::overflow, 0},
+        {"2.5", S::accepted, 2},
+        {"3.5", S::accepted, 4},
+        {"-7", S::accepted, -7},
+        {" 12 ", S::accepted, 12},
+        {"+5", S::accepted, 5},
+        {".5", S::accepted, 0},
+        {"1e2", S::accepted, 100},
+        {"32767", S::accepted, 32767},
+        {"-32768", S::accepted, -32768},
+        {"32767.5", S::overflow, 0},
+        {"-32768.5", S::accepted, -32768},
+        {"1e999", S::overflow, 0},
+        {"5,6", S::not_a_number, 0},
+        {"12abc", S::not_a_number, 0},
+        {"-", S::not_a_number, 0},
+        {"1e", S::not_a_number, 0},
+        {"\"7\"", S::not_a_number, 0},
     };
     for (const Case& c : cases) {
         const NumberEntry entry = accept_number(c.typed);
@@ -56,7 +72,10 @@ TEST(AcceptNumber, RoundsHalfToEvenAndRefusesTextAndOverflow) {
 
 // The services over a script host that supplies the keys.
 struct EntryTest : ::testing::Test {
-    void keys(std::string_view script) { host.emplace(parse_script(script), framebuffer); keyboard.emplace(*host); }
+    void keys(std::string_view script) {
+        host.emplace(parse_script(script), framebuffer);
+        keyboard.emplace(*host);
+    }
     std::string row_text(int row) { return testing::text_row(framebuffer, row); }
 
     Framebuffer framebuffer;

@@ -66,7 +66,8 @@ TEST(OutputFile, AWriteThatFailsPartWayKeepsTheOlderFileIntact) {
         OutputFile file;
         file.inject_write_fault(fault_at, ENOSPC);
         ASSERT_FALSE(file.open_output(path));
-        for (int i = 0; i < 2000; ++i) file.write_line(std::string(65, 'F'));
+        for (int i = 0; i < 2000; ++i)
+            file.write_line(std::string(65, 'F'));
         const std::optional<FileError> error = file.close_file();
         ASSERT_TRUE(error) << fault_at;
         EXPECT_EQ(error->message, "Disk full");
@@ -80,10 +81,10 @@ TEST(OutputFile, MapsOperatingSystemErrors) {
         int error;
         const char* message;
     };
-    for (const Case c : {Case{ENOENT, "Path not found"}, Case{EACCES, "Permission denied"}, Case{EROFS, "Permission denied"},
-                         Case{EMFILE, "Too many files"}, Case{ENOSPC, "Disk full"}, Case{EIO, "Device I/O error"},
-                         Case{ENAMETOOLONG, "Bad file name"}, Case{EISDIR, "Path/File access error"},
-                         Case{ENOMEDIUM, "Disk not ready"}})
+    for (const Case c : {Case{ENOENT, "Path not found"}, Case{EACCES, "Permission denied"},
+                         Case{EROFS, "Permission denied"}, Case{EMFILE, "Too many files"}, Case{ENOSPC, "Disk full"},
+                         Case{EIO, "Device I/O error"}, Case{ENAMETOOLONG, "Bad file name"},
+                         Case{EISDIR, "Path/File access error"}, Case{ENOMEDIUM, "Disk not ready"}})
         EXPECT_EQ(file_error_message(c.error), c.message) << c.error;
 }
 

@@ -34,8 +34,11 @@ TEST(RunFlow, PointerGatewayDerivesTheFlagsFromTheButtonBits) {
         const char* buttons;
         std::int16_t left, right;
     };
-    const Case cases[] = {{"", 0, 0}, {"down\n", -1, 0}, {"down right\n", 0, -1},
-                          {"down\ndown right\n", -1, -1}, {"down middle\n", 0, 0}};
+    const Case cases[] = {{"", 0, 0},
+                          {"down\n", -1, 0},
+                          {"down right\n", 0, -1},
+                          {"down\ndown right\n", -1, -1},
+                          {"down middle\n", 0, 0}};
     for (const Case& c : cases) {
         Framebuffer framebuffer;
         ScriptHost host(parse_script(std::string("move 7 9\n") + c.buttons + "pass\n"), framebuffer);
@@ -81,7 +84,8 @@ TEST(RunFlow, FarewellShowsFourLinesAndAWaitingKeyEndsIt) {
     ProgramRun program("key esc\npass\ntype n\nkey enter x\n");
     ASSERT_TRUE(program.run());
     const Framebuffer& fb = program.framebuffer;
-    for (int row = 0; row < 4; ++row) EXPECT_EQ(text_row(fb, row + 1), farewell_lines[row]);
+    for (int row = 0; row < 4; ++row)
+        EXPECT_EQ(text_row(fb, row + 1), farewell_lines[row]);
     EXPECT_GT(count_colour(fb, 0, 0, 639, 63, 2), 500);
     EXPECT_EQ(count_colour(fb, 0, 0, 639, 63, 2) + count_colour(fb, 0, 0, 639, 479, 0), 640 * 480);
 }
@@ -118,7 +122,8 @@ TEST(RunFlow, AScriptRunWritesAScreenshotOfTheFarewellAndExitsZero) {
     EXPECT_EQ(run_script_file(script), 0);
     Framebuffer framebuffer;
     testing::read_screenshot(shot, framebuffer);
-    for (int row = 0; row < 4; ++row) EXPECT_EQ(text_row(framebuffer, row + 1), farewell_lines[row]);
+    for (int row = 0; row < 4; ++row)
+        EXPECT_EQ(text_row(framebuffer, row + 1), farewell_lines[row]);
     EXPECT_EQ(count_colour(framebuffer, 0, 0, 639, 63, 2) + count_colour(framebuffer, 0, 0, 639, 479, 0), 640 * 480);
 }
 

@@ -110,7 +110,7 @@ TEST_F(SaveTest, AFailedTitleBarSaveShowsWhyAndLosesNothing) {
         std::filesystem::remove_all("Cat.bas");
         c.prepare();
         const auto before = std::filesystem::exists("Cat.bas") ? std::filesystem::status("Cat.bas").type()
-                                                                : std::filesystem::file_type::not_found;
+                                                               : std::filesystem::file_type::not_found;
         ProgramRun program(stroke + title_save("y", c.typed) + "shot failed.png\n" +
                            "move 200 200\ndown\npass\nup\npass\n" + exit_save("y", "Good"));
         if (c.fault_at) program.machine.output.inject_write_fault(*c.fault_at, ENOSPC);
@@ -132,7 +132,8 @@ TEST_F(SaveTest, AFailedTitleBarSaveShowsWhyAndLosesNothing) {
             const std::size_t pixel = 201 * 145 + 175; // canvas (145,175), stamped after the failure
             const std::size_t line = 15 + pixel / 65;
             std::size_t offset = 0;
-            for (std::size_t i = 0; i < line; ++i) offset = good.find("\r\n", offset) + 2;
+            for (std::size_t i = 0; i < line; ++i)
+                offset = good.find("\r\n", offset) + 2;
             EXPECT_EQ(good[offset + 5 + pixel % 65], 'F') << c.name;
         }
         std::filesystem::remove("Good.bas");

@@ -93,7 +93,8 @@ TEST_F(FirstPass, TitleBarIsBlueWithWhiteGlyphsOnlyInTheTitleCells) {
     // With the blue read back as black, the title reads as printed text.
     Framebuffer title;
     for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 640; ++x) title.row(y)[x] = fb.at(x, y) == 1 ? 0 : fb.at(x, y);
+        for (int x = 0; x < 640; ++x)
+            title.row(y)[x] = fb.at(x, y) == 1 ? 0 : fb.at(x, y);
     EXPECT_EQ(text_row(title, 1), std::string(14, ' ') + std::string(title_text));
 }
 
@@ -162,25 +163,25 @@ TEST_F(FirstPass, ButtonsAreRaisedBevelsWithGlyphsOnTheBackground) {
                                                 "0000000000000000\n")
         << "ring";
     EXPECT_EQ(crop_hex(fb, 317, 197, 332, 212).substr(17 * 5, 17 * 6), "F777770770777770\n"
-                                                                        "F777707707777770\n"
-                                                                        "F777770777777770\n"
-                                                                        "F777707707077770\n"
-                                                                        "F777777070777770\n"
-                                                                        "F777707070777770\n")
+                                                                       "F777707707777770\n"
+                                                                       "F777770777777770\n"
+                                                                       "F777707707077770\n"
+                                                                       "F777777070777770\n"
+                                                                       "F777707070777770\n")
         << "spray, rows 5 to 10";
     EXPECT_EQ(crop_hex(fb, 300, 265, 332, 280).substr(34 * 5, 34 * 6), "F77770000007070000007000000777770\n"
-                                                                        "F77770777777077777077077777777770\n"
-                                                                        "F77770000007077770777000777777770\n"
-                                                                        "F77777777707077707777077777777770\n"
-                                                                        "F77777777707077077777077777777770\n"
-                                                                        "F77770000007070000007000000777770\n")
+                                                                       "F77770777777077777077077777777770\n"
+                                                                       "F77770000007077770777000777777770\n"
+                                                                       "F77777777707077707777077777777770\n"
+                                                                       "F77777777707077077777077777777770\n"
+                                                                       "F77770000007070000007000000777770\n")
         << "SIZE, rows 5 to 10";
     EXPECT_EQ(crop_hex(fb, 317, 231, 332, 246).substr(17 * 5, 17 * 6), "F777711111177770\n"
-                                                                        "F777711111177770\n"
-                                                                        "F777744444477770\n"
-                                                                        "F777744444477770\n"
-                                                                        "F777722222277770\n"
-                                                                        "F777722222277770\n")
+                                                                       "F777711111177770\n"
+                                                                       "F777744444477770\n"
+                                                                       "F777744444477770\n"
+                                                                       "F777722222277770\n"
+                                                                       "F777722222277770\n")
         << "rainbow, rows 5 to 10";
 }
 

@@ -32,7 +32,8 @@ TEST(Script, ParsesEveryCommand) {
     EXPECT_EQ(commands[5].keys[2].code, 134);
     EXPECT_EQ(commands[5].keys[3].code, ' ');
     std::string typed;
-    for (const HostKey& key : commands[6].keys) typed += static_cast<char>(key.code);
+    for (const HostKey& key : commands[6].keys)
+        typed += static_cast<char>(key.code);
     EXPECT_EQ(typed, " two  # not a comment");
     EXPECT_EQ(commands[7].count, 12 * 3600 + 34 * 60 + 56);
     EXPECT_EQ(commands[8].text, "out.png");

@@ -10,7 +10,7 @@ namespace ravelpix::testing {
 
 // A fresh folder for one test, removed with everything in it afterwards.
 class TempFolder {
-public:
+  public:
     TempFolder() {
         std::string pattern = (std::filesystem::temp_directory_path() / "ravelpix-test-XXXXXX").string();
         m_path = ::mkdtemp(pattern.data()) ? pattern : throw std::runtime_error("no temp folder");
@@ -29,7 +29,7 @@ public:
         return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(m_path), {}));
     }
 
-private:
+  private:
     std::filesystem::path m_path;
 };
 

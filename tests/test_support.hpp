@@ -4,16 +4,17 @@
 
 #include "host/png_image.hpp"
 #include "host/script_host.hpp"
-#include "platform/screen_colours.hpp"
 #include "mainloop/run_flow.hpp"
 #include "platform/font.hpp"
 #include "platform/machine.hpp"
+#include "platform/screen_colours.hpp"
 
 namespace ravelpix::testing {
 
 // The program on a script host, in this process, so a test can look at its state and screen.
 struct ProgramRun {
-    explicit ProgramRun(std::string_view script) : host(parse_script(script), framebuffer), machine(framebuffer, host) {}
+    explicit ProgramRun(std::string_view script)
+        : host(parse_script(script), framebuffer), machine(framebuffer, host) {}
 
     // Runs until the program ends or the script runs out; true when the program ended.
     bool run() {
@@ -38,7 +39,8 @@ struct ProgramRun {
 inline std::string crop_hex(const Framebuffer& framebuffer, int left, int top, int right, int bottom) {
     std::string rows;
     for (int y = top; y <= bottom; ++y) {
-        for (int x = left; x <= right; ++x) rows += "0123456789ABCDEF"[framebuffer.at(x, y) & 15];
+        for (int x = left; x <= right; ++x)
+            rows += "0123456789ABCDEF"[framebuffer.at(x, y) & 15];
         rows += '\n';
     }
     return rows;
@@ -53,7 +55,8 @@ inline std::string text_row(const Framebuffer& framebuffer, int row) {
         const int y0 = (row - 1) * 16;
         int colour = 0;
         for (int y = 0; y < 16 && !colour; ++y)
-            for (int x = 0; x < 8 && !colour; ++x) colour = framebuffer.at(x0 + x, y0 + y);
+            for (int x = 0; x < 8 && !colour; ++x)
+                colour = framebuffer.at(x0 + x, y0 + y);
         char found = '?';
         for (int c = 32; c < 127 && found == '?'; ++c) {
             bool same = true;
@@ -91,7 +94,8 @@ inline std::string read_png_text_row(const std::string& path, int row) {
 inline int count_colour(const Framebuffer& framebuffer, int left, int top, int right, int bottom, int colour) {
     int n = 0;
     for (int y = top; y <= bottom; ++y)
-        for (int x = left; x <= right; ++x) n += framebuffer.at(x, y) == colour;
+        for (int x = left; x <= right; ++x)
+            n += framebuffer.at(x, y) == colour;
     return n;
 }
 

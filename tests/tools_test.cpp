@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "platform/rounding.hpp"
 #include "mainloop/command_dispatch.hpp"
+#include "platform/rounding.hpp"
+#include "test_support.hpp"
 #include "tools/tool_rendering.hpp"
 #include "tools/tool_state.hpp"
-#include "test_support.hpp"
 
 namespace ravelpix {
 namespace {
@@ -54,7 +54,8 @@ TEST_F(ToolTest, SquareEraserAndBoxCoverTheSquareUpAndLeftOfTheHotSpot) {
 
 TEST_F(ToolTest, RingAndXToolAroundTheReferencePoint) {
     stamp(ToolCode::ring, 10, 155, 125);
-    for (const auto& [x, y] : {std::pair{110, 100}, {90, 100}, {100, 90}, {100, 110}}) EXPECT_EQ(at(x, y), 15);
+    for (const auto& [x, y] : {std::pair{110, 100}, {90, 100}, {100, 90}, {100, 110}})
+        EXPECT_EQ(at(x, y), 15);
     EXPECT_EQ(painted(), count(90, 90, 110, 110));
     EXPECT_EQ(at(100, 100), 0);
 
@@ -76,8 +77,8 @@ TEST_F(ToolTest, LinearRunsFromLeftOfTheSquareToItsCorner) {
 
 TEST_F(ToolTest, StarTipsAndInnerPoints) {
     stamp(ToolCode::star, 10, 155, 125);
-    for (const auto& [x, y] : {std::pair{90, 90}, {90, 85}, {90, 95}, {95, 90}, {85, 90}, {80, 80}, {100, 80}, {100, 100},
-                              {80, 100}})
+    for (const auto& [x, y] :
+         {std::pair{90, 90}, {90, 85}, {90, 95}, {95, 90}, {85, 90}, {80, 80}, {100, 80}, {100, 100}, {80, 100}})
         EXPECT_EQ(at(x, y), 15) << x << "," << y;
     EXPECT_EQ(painted(), count(80, 80, 100, 100));
     EXPECT_EQ(at(90, 84), 0);
@@ -107,9 +108,8 @@ TEST_F(ToolTest, SizeZeroShapes) {
     };
     // cx = cy = 100 throughout.
     const Case cases[] = {
-        {ToolCode::square, 25, 15}, {ToolCode::box, 16, 15},  {ToolCode::x_tool, 1, 15},
-        {ToolCode::star, 1, 15},    {ToolCode::ring, 1, 15},  {ToolCode::spray, 1, 15},
-        {ToolCode::linear, 7, 15},
+        {ToolCode::square, 25, 15}, {ToolCode::box, 16, 15},  {ToolCode::x_tool, 1, 15}, {ToolCode::star, 1, 15},
+        {ToolCode::ring, 1, 15},    {ToolCode::spray, 1, 15}, {ToolCode::linear, 7, 15},
     };
     for (const Case& c : cases) {
         clear();
@@ -136,7 +136,8 @@ TEST_F(ToolTest, NegativeSizesReachDownAndRightAndTheRingDrawsNothing) {
     stamp(ToolCode::ring, -20, 155, 125);
     EXPECT_EQ(painted(), 0);
     clear();
-    for (int i = 0; i < 500; ++i) stamp(ToolCode::spray, -20, 155, 125);
+    for (int i = 0; i < 500; ++i)
+        stamp(ToolCode::spray, -20, 155, 125);
     EXPECT_EQ(painted(), count(101, 101, 121, 121));
     // The most negative size the entry takes still draws and clips without harm.
     clear();
@@ -240,7 +241,8 @@ TEST_F(ToolTest, RainbowColoursFollowTheGeneratorAndTheEraserStaysBlack) {
     replica.random_unit();
     EXPECT_EQ(at(100, 100), 0);
     stamp(ToolCode::spray, 0, 155, 125); // colour, then x, then y
-    for (int i = 0; i < 3; ++i) replica.random_unit();
+    for (int i = 0; i < 3; ++i)
+        replica.random_unit();
     EXPECT_EQ(program.machine.random.seed(), replica.seed());
     select_colour(state, 0);
     const std::uint32_t seed = program.machine.random.seed();

@@ -54,7 +54,8 @@ Picture picture_from_rgb(const RgbImage& image, Mapping mapping) {
                 const int nx = x + dx, ny = y + dy;
                 if (nx < 0 || nx >= image_size || ny >= image_size) return;
                 float* target = &work[static_cast<std::size_t>((ny * image_size + nx) * 3)];
-                for (int channel = 0; channel < 3; ++channel) target[channel] += error[channel] * share;
+                for (int channel = 0; channel < 3; ++channel)
+                    target[channel] += error[channel] * share;
             };
             spread(1, 0, 7.0f / 16);
             spread(-1, 1, 3.0f / 16);

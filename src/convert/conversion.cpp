@@ -10,7 +10,7 @@ namespace {
 
 // A host that is never asked for anything: the writer only reads the canvas.
 class NoHost : public Host {
-public:
+  public:
     PointerSample read_pointer() override { return {}; }
     void show_pointer() override {}
     std::optional<HostKey> poll_key() override { return std::nullopt; }
@@ -28,7 +28,8 @@ std::optional<FileError> write_picture_program(const Picture& picture, const std
     machine.display.set_mode(12);
     machine.display.set_viewport(canvas_rect.left, canvas_rect.top, canvas_rect.right, canvas_rect.bottom, 0, 8);
     for (int y = 0; y < image_size; ++y)
-        for (int x = 0; x < image_size; ++x) machine.display.set_pixel(x, y, picture.at(x, y));
+        for (int x = 0; x < image_size; ++x)
+            machine.display.set_pixel(x, y, picture.at(x, y));
     return save_image_program(machine, path, header);
 }
 

@@ -11,24 +11,25 @@
 
 namespace {
 
-const char* const usage =
-    "Usage: ravelpix-convert [OPTION]... INPUT OUTPUT\n"
-    "Converts between ravelpix image programs and pictures.\n"
-    "\n"
-    "  PICTURE.bas OUT.png   the image program's 201 x 201 picture as an indexed PNG\n"
-    "  PICTURE.png OUT.bas   the PNG's top-left 201 x 201 pixels as an image program,\n"
-    "                        each mapped to the nearest of the 16 screen colours\n"
-    "\n"
-    "  --dither              PNG to image program: error diffusion instead of nearest colours\n"
-    "  --header title|exit   PNG to image program: the comment line of a title-bar save or of\n"
-    "                        an exit save (default: exit)\n"
-    "  --help                show this help and exit\n"
-    "\n"
-    "The input is told apart by its content: a PNG by its signature, anything else is read as\n"
-    "an image program. Exit status: 0 done, 1 the input is not fit or the output cannot be\n"
-    "written, 2 a bad option.\n";
+const char* const usage = "Usage: ravelpix-convert [OPTION]... INPUT OUTPUT\n"
+                          "Converts between ravelpix image programs and pictures.\n"
+                          "\n"
+                          "  PICTURE.bas OUT.png   the image program's 201 x 201 picture as an indexed PNG\n"
+                          "  PICTURE.png OUT.bas   the PNG's top-left 201 x 201 pixels as an image program,\n"
+                          "                        each mapped to the nearest of the 16 screen colours\n"
+                          "\n"
+                          "  --dither              PNG to image program: error diffusion instead of nearest colours\n"
+                          "  --header title|exit   PNG to image program: the comment line of a title-bar save or of\n"
+                          "                        an exit save (default: exit)\n"
+                          "  --help                show this help and exit\n"
+                          "\n"
+                          "The input is told apart by its content: a PNG by its signature, anything else is read as\n"
+                          "an image program. Exit status: 0 done, 1 the input is not fit or the output cannot be\n"
+                          "written, 2 a bad option.\n";
 
-bool is_png(const std::string& bytes) { return bytes.size() >= 8 && std::memcmp(bytes.data(), "\x89PNG\r\n\x1a\n", 8) == 0; }
+bool is_png(const std::string& bytes) {
+    return bytes.size() >= 8 && std::memcmp(bytes.data(), "\x89PNG\r\n\x1a\n", 8) == 0;
+}
 
 } // namespace
 

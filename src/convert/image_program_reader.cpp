@@ -7,8 +7,8 @@ namespace ravelpix {
 
 namespace {
 
-constexpr int data_lines = (image_size * image_size + static_cast<int>(digits_per_data_line) - 1) /
-                           static_cast<int>(digits_per_data_line);
+constexpr int data_lines =
+    (image_size * image_size + static_cast<int>(digits_per_data_line) - 1) / static_cast<int>(digits_per_data_line);
 constexpr int last_line_digits = image_size * image_size - (data_lines - 1) * static_cast<int>(digits_per_data_line);
 
 struct Line {
@@ -40,7 +40,8 @@ std::string_view trimmed(std::string_view text) {
 bool same_ignoring_case(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
     return true;
 }
 
@@ -123,7 +124,8 @@ std::variant<Picture, ReadError> read_image_program(std::string_view text) {
         ++expected;
         ++index;
     }
-    while (index < lines.size() && trimmed(lines[index].text).empty()) ++index;
+    while (index < lines.size() && trimmed(lines[index].text).empty())
+        ++index;
     if (index >= lines.size() || !is_size_line(trimmed(lines[index].text)))
         return ReadError{line_number(), "expected the size line 'DATA 200, 200'" +
                                             (index < lines.size() ? ", found " + quoted(trimmed(lines[index].text))
@@ -145,8 +147,8 @@ std::variant<Picture, ReadError> read_image_program(std::string_view text) {
             if (hex_value(digits[i]) < 0)
                 return ReadError{line_number(), "'" + std::string(1, digits[i]) + "' is not a hexadecimal digit"};
         if (static_cast<int>(digits.size()) != wanted)
-            return ReadError{line_number(), "expected " + std::to_string(wanted) + " digits, found " +
-                                                std::to_string(digits.size())};
+            return ReadError{line_number(),
+                             "expected " + std::to_string(wanted) + " digits, found " + std::to_string(digits.size())};
         for (const char digit : digits) {
             picture.at(pixel / image_size, pixel % image_size) = static_cast<std::uint8_t>(hex_value(digit));
             ++pixel;

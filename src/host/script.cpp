@@ -13,35 +13,39 @@ struct NamedKey {
     HostKey key;
 };
 
-constexpr HostKey ch(char c) { return {HostKey::Kind::character, static_cast<std::uint8_t>(c)}; }
-constexpr HostKey ext(std::uint8_t scan) { return {HostKey::Kind::extended, scan}; }
+constexpr HostKey ch(char c) {
+    return {HostKey::Kind::character, static_cast<std::uint8_t>(c)};
+}
+constexpr HostKey ext(std::uint8_t scan) {
+    return {HostKey::Kind::extended, scan};
+}
 
 // Extended keys carry their PC scan codes.
 constexpr std::array<NamedKey, 27> named_keys = {{
-    {"esc", ch(27)},     {"enter", ch(13)},  {"backspace", ch(8)}, {"tab", ch(9)},
-    {"space", ch(' ')},  {"up", ext(72)},    {"down", ext(80)},    {"left", ext(75)},
-    {"right", ext(77)},  {"home", ext(71)},  {"end", ext(79)},     {"del", ext(83)},
-    {"ins", ext(82)},    {"pgup", ext(73)},  {"pgdn", ext(81)},    {"f1", ext(59)},
-    {"f2", ext(60)},     {"f3", ext(61)},    {"f4", ext(62)},      {"f5", ext(63)},
-    {"f6", ext(64)},     {"f7", ext(65)},    {"f8", ext(66)},      {"f9", ext(67)},
-    {"f10", ext(68)},    {"f11", ext(133)},  {"f12", ext(134)},
+    {"esc", ch(27)},   {"enter", ch(13)}, {"backspace", ch(8)}, {"tab", ch(9)},    {"space", ch(' ')}, {"up", ext(72)},
+    {"down", ext(80)}, {"left", ext(75)}, {"right", ext(77)},   {"home", ext(71)}, {"end", ext(79)},   {"del", ext(83)},
+    {"ins", ext(82)},  {"pgup", ext(73)}, {"pgdn", ext(81)},    {"f1", ext(59)},   {"f2", ext(60)},    {"f3", ext(61)},
+    {"f4", ext(62)},   {"f5", ext(63)},   {"f6", ext(64)},      {"f7", ext(65)},   {"f8", ext(66)},    {"f9", ext(67)},
+    {"f10", ext(68)},  {"f11", ext(133)}, {"f12", ext(134)},
 }};
 
 std::vector<std::string_view> words_of(std::string_view text) {
     std::vector<std::string_view> words;
     std::size_t i = 0;
     while (i < text.size()) {
-        while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+            ++i;
         if (i >= text.size() || text[i] == '#') break;
         const std::size_t start = i;
-        while (i < text.size() && text[i] != ' ' && text[i] != '\t') ++i;
+        while (i < text.size() && text[i] != ' ' && text[i] != '\t')
+            ++i;
         words.push_back(text.substr(start, i - start));
     }
     return words;
 }
 
 class LineParser {
-public:
+  public:
     LineParser(int line, std::string_view text) : m_line(line), m_text(text) {}
 
     [[noreturn]] void fail(const std::string& message) const {
@@ -105,12 +109,14 @@ public:
         } else if (verb == "key") {
             if (words.size() < 2) fail("'key' needs at least one key");
             command.kind = K::key;
-            for (std::size_t i = 1; i < words.size(); ++i) command.keys.push_back(key(words[i]));
+            for (std::size_t i = 1; i < words.size(); ++i)
+                command.keys.push_back(key(words[i]));
         } else if (verb == "type") {
             command.kind = K::type;
             const std::size_t start = m_text.find("type") + 4;
             const std::string_view rest = start < m_text.size() ? m_text.substr(start + 1) : std::string_view{};
-            for (const char c : rest) command.keys.push_back(ch(c));
+            for (const char c : rest)
+                command.keys.push_back(ch(c));
         } else if (verb == "clock") {
             arity(1, 1);
             command.kind = K::clock;
@@ -128,7 +134,7 @@ public:
         return command;
     }
 
-private:
+  private:
     int m_line;
     std::string_view m_text;
 };

@@ -14,16 +14,16 @@ struct ScriptCommand {
     enum class Kind { move, down, up, pass, key, type, clock, shot, close };
     Kind kind = Kind::close;
     int line = 0;
-    int x = 0, y = 0;            // move
-    std::uint16_t button = 0;    // down, up
-    int count = 0;               // pass; clock: seconds since midnight
-    std::vector<HostKey> keys;   // key, type
-    std::string text;            // shot: the file
+    int x = 0, y = 0;          // move
+    std::uint16_t button = 0;  // down, up
+    int count = 0;             // pass; clock: seconds since midnight
+    std::vector<HostKey> keys; // key, type
+    std::string text;          // shot: the file
 };
 
 // A script that does not parse; the message names the line.
 class ScriptError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

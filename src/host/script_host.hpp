@@ -11,7 +11,7 @@ namespace ravelpix {
 
 // The script ran out while the program still waited for input.
 class ScriptEnded : public std::runtime_error {
-public:
+  public:
     ScriptEnded() : std::runtime_error("the script ended while the program was still waiting for input") {}
 };
 
@@ -19,7 +19,7 @@ public:
 // asks for input: a pointer read takes one granted pass, a key poll takes a queued key or
 // none, and a wait for a key carries out commands until one is queued.
 class ScriptHost : public Host {
-public:
+  public:
     ScriptHost(std::vector<ScriptCommand> commands, const Framebuffer& framebuffer);
 
     PointerSample read_pointer() override;
@@ -33,7 +33,7 @@ public:
     // How many pointer reads the program made.
     long passes_read() const { return m_passes_read; }
 
-private:
+  private:
     bool step();
 
     std::vector<ScriptCommand> m_commands;

@@ -19,11 +19,10 @@ struct ExtendedKey {
 
 // PC scan codes of the keys that have no character.
 constexpr ExtendedKey extended_keys[] = {
-    {SDLK_UP, 72},    {SDLK_DOWN, 80},     {SDLK_LEFT, 75},   {SDLK_RIGHT, 77},  {SDLK_HOME, 71},
-    {SDLK_END, 79},   {SDLK_PAGEUP, 73},   {SDLK_PAGEDOWN, 81}, {SDLK_INSERT, 82}, {SDLK_DELETE, 83},
-    {SDLK_F1, 59},    {SDLK_F2, 60},       {SDLK_F3, 61},     {SDLK_F4, 62},     {SDLK_F5, 63},
-    {SDLK_F6, 64},    {SDLK_F7, 65},       {SDLK_F8, 66},     {SDLK_F9, 67},     {SDLK_F10, 68},
-    {SDLK_F11, 133},  {SDLK_F12, 134},
+    {SDLK_UP, 72},     {SDLK_DOWN, 80},     {SDLK_LEFT, 75},   {SDLK_RIGHT, 77},  {SDLK_HOME, 71}, {SDLK_END, 79},
+    {SDLK_PAGEUP, 73}, {SDLK_PAGEDOWN, 81}, {SDLK_INSERT, 82}, {SDLK_DELETE, 83}, {SDLK_F1, 59},   {SDLK_F2, 60},
+    {SDLK_F3, 61},     {SDLK_F4, 62},       {SDLK_F5, 63},     {SDLK_F6, 64},     {SDLK_F7, 65},   {SDLK_F8, 66},
+    {SDLK_F9, 67},     {SDLK_F10, 68},      {SDLK_F11, 133},   {SDLK_F12, 134},
 };
 
 std::uint16_t button_bit(std::uint8_t sdl_button) {
@@ -75,7 +74,8 @@ SdlHost::SdlHost(Framebuffer& framebuffer, const WindowOptions& options) : m_fra
 
     m_frequency = SDL_GetPerformanceFrequency();
     SDL_DisplayMode mode;
-    const int refresh = SDL_GetWindowDisplayMode(m_window, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60;
+    const int refresh =
+        SDL_GetWindowDisplayMode(m_window, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60;
     m_present_interval = m_frequency / static_cast<std::uint64_t>(refresh);
     m_pass_interval = options.pass_rate > 0 ? m_frequency / static_cast<std::uint64_t>(options.pass_rate) : 0;
     m_next_pass = SDL_GetPerformanceCounter();
@@ -87,7 +87,9 @@ SdlHost::~SdlHost() {
     SDL_Quit();
 }
 
-void SdlHost::show_pointer() { SDL_ShowCursor(SDL_ENABLE); }
+void SdlHost::show_pointer() {
+    SDL_ShowCursor(SDL_ENABLE);
+}
 
 // The only place where window pixels become screen pixels.
 void SdlHost::set_pointer_from_window(int window_x, int window_y) {
@@ -127,7 +129,8 @@ void SdlHost::handle(const SDL_Event& event) {
                 length = 2;
             } else if (code >= 0x80) {
                 code = 0xFFFF;
-                while (text[i + length] && (text[i + length] & 0xC0) == 0x80) ++length;
+                while (text[i + length] && (text[i + length] & 0xC0) == 0x80)
+                    ++length;
             }
             if (code >= 32 && code < 256 && code != 127)
                 m_keys.push_back({HostKey::Kind::character, static_cast<std::uint8_t>(code)});
@@ -137,10 +140,14 @@ void SdlHost::handle(const SDL_Event& event) {
     }
     case SDL_KEYDOWN: {
         const SDL_Keycode sym = event.key.keysym.sym;
-        if (sym == SDLK_ESCAPE) m_keys.push_back({HostKey::Kind::character, 27});
-        else if (sym == SDLK_RETURN || sym == SDLK_KP_ENTER) m_keys.push_back({HostKey::Kind::character, 13});
-        else if (sym == SDLK_BACKSPACE) m_keys.push_back({HostKey::Kind::character, 8});
-        else if (sym == SDLK_TAB) m_keys.push_back({HostKey::Kind::character, 9});
+        if (sym == SDLK_ESCAPE)
+            m_keys.push_back({HostKey::Kind::character, 27});
+        else if (sym == SDLK_RETURN || sym == SDLK_KP_ENTER)
+            m_keys.push_back({HostKey::Kind::character, 13});
+        else if (sym == SDLK_BACKSPACE)
+            m_keys.push_back({HostKey::Kind::character, 8});
+        else if (sym == SDLK_TAB)
+            m_keys.push_back({HostKey::Kind::character, 9});
         else
             for (const ExtendedKey& key : extended_keys)
                 if (key.sdl == sym) m_keys.push_back({HostKey::Kind::extended, key.scan_code});
@@ -153,7 +160,8 @@ void SdlHost::handle(const SDL_Event& event) {
 
 void SdlHost::pump_events() {
     SDL_Event event;
-    while (SDL_PollEvent(&event)) handle(event);
+    while (SDL_PollEvent(&event))
+        handle(event);
     m_last_pump = SDL_GetPerformanceCounter();
 }
 
@@ -183,13 +191,16 @@ void SdlHost::present() {
     for (int y = 0; y < screen_height; ++y) {
         const int target_y = m_offset_y + y * scale;
         if (target_y + scale > surface->h) break;
-        auto* target = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(surface->pixels) +
-                                                        target_y * surface->pitch) + m_offset_x;
+        auto* target =
+            reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(surface->pixels) + target_y * surface->pitch) +
+            m_offset_x;
         const std::uint8_t* source = m_framebuffer.row(y);
-        for (int x = 0; x < visible_width; ++x) target[x] = m_pixel_values[source[x / scale]];
+        for (int x = 0; x < visible_width; ++x)
+            target[x] = m_pixel_values[source[x / scale]];
         for (int copy = 1; copy < scale; ++copy)
-            std::copy_n(target, visible_width,
-                        reinterpret_cast<std::uint32_t*>(reinterpret_cast<std::uint8_t*>(target) + copy * surface->pitch));
+            std::copy_n(
+                target, visible_width,
+                reinterpret_cast<std::uint32_t*>(reinterpret_cast<std::uint8_t*>(target) + copy * surface->pitch));
     }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     SDL_UpdateWindowSurface(m_window);

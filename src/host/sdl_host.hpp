@@ -21,14 +21,14 @@ struct WindowOptions {
 };
 
 class WindowError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 // A real window: the framebuffer scaled by whole pixels into the window's own surface, the
 // system cursor as the pointer, keys as the program's key codes.
 class SdlHost : public Host {
-public:
+  public:
     SdlHost(Framebuffer& framebuffer, const WindowOptions& options);
     ~SdlHost() override;
     SdlHost(const SdlHost&) = delete;
@@ -40,7 +40,7 @@ public:
     HostKey wait_key() override;
     int seconds_since_midnight() override;
 
-private:
+  private:
     void pump_events();
     void handle(const SDL_Event& event);
     void set_pointer_from_window(int window_x, int window_y);

@@ -2,8 +2,8 @@
 
 namespace ravelpix {
 
-void mouse_call(Machine& machine, std::int16_t& function, std::int16_t& buttons, std::int16_t& x,
-                std::int16_t& y, std::int16_t& left, std::int16_t& right, std::int16_t build) {
+void mouse_call(Machine& machine, std::int16_t& function, std::int16_t& buttons, std::int16_t& x, std::int16_t& y,
+                std::int16_t& left, std::int16_t& right, std::int16_t build) {
     // There is no driver code to assemble here; the host is the driver.
     if (build == 1) machine.display.clear_viewport();
     if (function == show_pointer_function) {

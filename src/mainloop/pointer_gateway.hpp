@@ -12,7 +12,7 @@ inline constexpr std::int16_t read_pointer_function = 3;
 // build = 1 the gateway is set up first, which ends by clearing the viewport); function 3
 // fills buttons, x and y and derives the two button flags. The function value comes back
 // in function, as the driver leaves it.
-void mouse_call(Machine& machine, std::int16_t& function, std::int16_t& buttons, std::int16_t& x,
-                std::int16_t& y, std::int16_t& left, std::int16_t& right, std::int16_t build);
+void mouse_call(Machine& machine, std::int16_t& function, std::int16_t& buttons, std::int16_t& x, std::int16_t& y,
+                std::int16_t& left, std::int16_t& right, std::int16_t build);
 
 } // namespace ravelpix

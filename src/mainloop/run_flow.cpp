@@ -46,7 +46,8 @@ void end_run(PaintState& state, Machine& machine) {
     display.set_mode(13);
     display.set_mode(12);
     display.set_text_colour(2);
-    for (const std::string_view line : farewell_lines) display.print_text(line, LineEnd::newline);
+    for (const std::string_view line : farewell_lines)
+        display.print_text(line, LineEnd::newline);
     machine.keyboard.wait_key();
 }
 

@@ -6,12 +6,12 @@
 namespace ravelpix {
 
 class Clock {
-public:
+  public:
     explicit Clock(Host& host) : m_host(host) {}
     // HH:MM:SS, eight characters.
     std::string clock_text() const;
 
-private:
+  private:
     Host& m_host;
 };
 

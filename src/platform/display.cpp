@@ -14,8 +14,7 @@ PixelRect normalised(int x1, int y1, int x2, int y2) {
 }
 
 PixelRect intersection(PixelRect a, PixelRect b) {
-    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-            std::min(a.bottom, b.bottom)};
+    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
 }
 
 constexpr PixelRect whole_screen{0, 0, screen_width - 1, screen_height - 1};
@@ -37,9 +36,7 @@ void Display::set_mode(int /*mode*/) {
 }
 
 void Display::plot(int screen_x, int screen_y, std::uint8_t colour) {
-    if (screen_x < m_clip.left || screen_x > m_clip.right || screen_y < m_clip.top ||
-        screen_y > m_clip.bottom)
-        return;
+    if (screen_x < m_clip.left || screen_x > m_clip.right || screen_y < m_clip.top || screen_y > m_clip.bottom) return;
     std::uint8_t& pixel = m_fb.row(screen_y)[screen_x];
     if (pixel != colour) {
         pixel = colour;
@@ -150,7 +147,9 @@ void Display::draw_circle(int x, int y, double radius, int colour) {
     }
 }
 
-void Display::flood_fill(int x, int y, int colour) { flood_fill(x, y, colour, colour); }
+void Display::flood_fill(int x, int y, int colour) {
+    flood_fill(x, y, colour, colour);
+}
 
 void Display::flood_fill(int x, int y, int colour, int border) {
     const int sx = x + m_origin_x;
@@ -159,8 +158,10 @@ void Display::flood_fill(int x, int y, int colour, int border) {
     const std::uint8_t b = checked_colour(border);
     if (m_fb.at(sx, sy) == b) return;
     const std::uint8_t c = checked_colour(colour);
-    if (c == b) fill_segments<false>(sx, sy, c, b);
-    else fill_segments<true>(sx, sy, c, b);
+    if (c == b)
+        fill_segments<false>(sx, sy, c, b);
+    else
+        fill_segments<true>(sx, sy, c, b);
 }
 
 // Span fill after Heckbert's seed fill: each stacked segment is a run of a row still to be
@@ -175,8 +176,10 @@ void Display::fill_segments(int seed_x, int seed_y, std::uint8_t colour, std::ui
         m_fill_marks.assign(static_cast<std::size_t>(screen_width * (clip.bottom - clip.top + 1)), 0);
     auto mark_row = [&](int y) { return m_fill_marks.data() + (y - clip.top) * screen_width; };
     auto fillable = [&](const std::uint8_t* row, const std::uint8_t* mark, int x) {
-        if constexpr (use_marks) return row[x] != border && !mark[x];
-        else return row[x] != border;
+        if constexpr (use_marks)
+            return row[x] != border && !mark[x];
+        else
+            return row[x] != border;
     };
     auto push = [&](int y, int left, int right, int dy) {
         if (y + dy >= clip.top && y + dy <= clip.bottom) m_fill_segments.push_back({y, left, right, dy});
@@ -198,7 +201,8 @@ void Display::fill_segments(int seed_x, int seed_y, std::uint8_t colour, std::ui
             if constexpr (use_marks) std::fill(mark + from, mark + to + 1, std::uint8_t{1});
         };
         int x = segment.left;
-        while (x >= clip.left && fillable(row, mark, x)) --x;
+        while (x >= clip.left && fillable(row, mark, x))
+            --x;
         int left = x + 1;
         bool in_run = x < segment.left;
         if (in_run) {
@@ -209,7 +213,8 @@ void Display::fill_segments(int seed_x, int seed_y, std::uint8_t colour, std::ui
         for (;;) {
             if (in_run) {
                 const int run_start = x;
-                while (x <= clip.right && fillable(row, mark, x)) ++x;
+                while (x <= clip.right && fillable(row, mark, x))
+                    ++x;
                 paint(run_start, x - 1);
                 push(y, left, x - 1, segment.dy);
                 if (x > segment.right + 1) push(y, segment.right + 1, x - 1, -segment.dy);
@@ -239,6 +244,8 @@ void Display::set_viewport(int x1, int y1, int x2, int y2, int fill, int border)
     m_origin_y = area.top;
 }
 
-void Display::clear_viewport() { fill_screen_rect(m_clip, 0); }
+void Display::clear_viewport() {
+    fill_screen_rect(m_clip, 0);
+}
 
 } // namespace ravelpix

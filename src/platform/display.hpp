@@ -20,16 +20,14 @@ enum class LineEnd { none, newline };
 // A rectangle of screen pixels, both corners included.
 struct PixelRect {
     int left, top, right, bottom;
-    constexpr bool contains(int x, int y) const {
-        return x >= left && x <= right && y >= top && y <= bottom;
-    }
+    constexpr bool contains(int x, int y) const { return x >= left && x <= right && y >= top && y <= bottom; }
 };
 
 // The display services of the 640 x 480, 16-colour mode: graphics through the viewport
 // (clip rectangle and coordinate origin) and a text layer of 80 x 30 cells that ignores it.
 // Every primitive clips silently; a colour number above 15 draws as 15.
 class Display {
-public:
+  public:
     explicit Display(Framebuffer& framebuffer);
 
     void set_mode(int mode);
@@ -59,14 +57,13 @@ public:
     int cursor_column() const { return m_column; }
     int text_colour() const { return m_text_colour; }
 
-private:
+  private:
     void plot(int screen_x, int screen_y, std::uint8_t colour);
     void fill_screen_rect(PixelRect rect, std::uint8_t colour);
     void draw_cell(int row, int column, unsigned char character);
     void line_end();
     void forget_cells(int screen_y, int left, int right);
-    template <bool use_marks>
-    void fill_segments(int seed_x, int seed_y, std::uint8_t colour, std::uint8_t border);
+    template <bool use_marks> void fill_segments(int seed_x, int seed_y, std::uint8_t colour, std::uint8_t border);
 
     Framebuffer& m_fb;
     PixelRect m_clip{0, 0, screen_width - 1, screen_height - 1};

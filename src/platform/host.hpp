@@ -26,7 +26,7 @@ struct HostKey {
 
 // The narrow seam between the program and the world: a window, or a script.
 class Host {
-public:
+  public:
     virtual ~Host() = default;
     // Once per pass; a host may show the screen and pace passes here.
     virtual PointerSample read_pointer() = 0;

@@ -12,7 +12,7 @@ inline constexpr char backspace_key = 8;
 
 // The user closed the window while the program was waiting for an answer.
 class WindowClosed : public std::runtime_error {
-public:
+  public:
     WindowClosed() : std::runtime_error("window closed") {}
 };
 
@@ -24,7 +24,7 @@ struct Key {
 };
 
 class Keyboard {
-public:
+  public:
     explicit Keyboard(Host& host) : m_host(host) {}
 
     // "" when no key waits; else one character, or two (0 and the scan code) for a key
@@ -34,7 +34,7 @@ public:
     // Waits for one key; a close request throws WindowClosed.
     Key wait_key();
 
-private:
+  private:
     Host& m_host;
 };
 

@@ -43,7 +43,8 @@ std::string read_edited_line(Display& display, Keyboard& keyboard) {
             }
             break;
         case escape_key:
-            for (; !line.empty(); line.pop_back()) rub_out(display);
+            for (; !line.empty(); line.pop_back())
+                rub_out(display);
             break;
         default:
             if (printable(key.character) && line.size() < max_line_length) {
@@ -60,14 +61,17 @@ void show_prompt(Display& display, std::string_view prompt) {
     display.print_text(text, LineEnd::none);
 }
 
-void redo_from_start(Display& display) { display.print_text("Redo from start", LineEnd::newline); }
+void redo_from_start(Display& display) {
+    display.print_text("Redo from start", LineEnd::newline);
+}
 
 // Sign, digits with an optional point, an optional exponent (E or D); nothing else.
 bool numeric_syntax(std::string_view text) {
     std::size_t i = 0;
     auto digits = [&] {
         const std::size_t start = i;
-        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
+        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])))
+            ++i;
         return i - start;
     };
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;

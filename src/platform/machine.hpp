@@ -11,8 +11,7 @@ namespace ravelpix {
 
 // The emulated machine the program runs on: its services, over one host.
 struct Machine {
-    Machine(Framebuffer& framebuffer, Host& host_)
-        : display(framebuffer), keyboard(host_), clock(host_), host(host_) {}
+    Machine(Framebuffer& framebuffer, Host& host_) : display(framebuffer), keyboard(host_), clock(host_), host(host_) {}
 
     Display display;
     Keyboard keyboard;

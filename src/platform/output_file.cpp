@@ -61,14 +61,15 @@ std::string file_error_message(int error_number) {
     }
 }
 
-OutputFile::~OutputFile() { abandon(); }
+OutputFile::~OutputFile() {
+    abandon();
+}
 
 std::optional<FileError> OutputFile::open_output(const std::string& path) {
     abandon();
     if (path.empty() || path.back() == '/') return FileError{"Bad file name"};
     struct stat existing {};
-    if (::stat(path.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode))
-        return FileError{"Path/File access error"};
+    if (::stat(path.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) return FileError{"Path/File access error"};
     const mode_t mode = mode_for(path);
     std::string temp = folder_of(path) + "/.ravelpix-XXXXXX";
     const int fd = ::mkstemp(temp.data());

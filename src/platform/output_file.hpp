@@ -15,7 +15,7 @@ std::string file_error_message(int error_number);
 
 // Where a writer puts its lines; the file service and the tests both provide one.
 class LineSink {
-public:
+  public:
     virtual ~LineSink() = default;
     // The text's bytes unchanged, then CR LF.
     virtual void write_line(std::string_view text) = 0;
@@ -24,7 +24,7 @@ public:
 // One text file written line by line. The new contents go to a file beside the target and
 // replace it only when they are complete, so a failure leaves any older file as it was.
 class OutputFile : public LineSink {
-public:
+  public:
     OutputFile() = default;
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
@@ -39,7 +39,7 @@ public:
     // with error_number.
     void inject_write_fault(std::size_t after_bytes, int error_number);
 
-private:
+  private:
     void flush();
     void abandon();
 

@@ -5,14 +5,14 @@ namespace ravelpix {
 
 // The 24-bit linear congruential generator of the machine: the same sequence every run.
 class Random {
-public:
+  public:
     float random_unit() {
         m_seed = static_cast<std::uint32_t>((std::uint64_t{m_seed} * 16598013u + 12820163u) % modulus);
         return static_cast<float>(m_seed) / static_cast<float>(modulus);
     }
     std::uint32_t seed() const { return m_seed; }
 
-private:
+  private:
     static constexpr std::uint64_t modulus = 16777216;
     std::uint32_t m_seed = 327680;
 };

@@ -12,6 +12,8 @@ inline int round_half_even(double value) {
 }
 
 // A value held in a single-precision variable: rounded to the nearest float.
-inline double to_single(double value) { return static_cast<double>(static_cast<float>(value)); }
+inline double to_single(double value) {
+    return static_cast<double>(static_cast<float>(value));
+}
 
 } // namespace ravelpix

@@ -10,9 +10,22 @@ struct Rgb63 {
 };
 
 inline constexpr std::array<Rgb63, 16> screen_colours = {{
-    {0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},  {42, 0, 0},   {42, 0, 42},
-    {42, 21, 0},  {42, 42, 42}, {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
-    {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63},
+    {0, 0, 0},
+    {0, 0, 42},
+    {0, 42, 0},
+    {0, 42, 42},
+    {42, 0, 0},
+    {42, 0, 42},
+    {42, 21, 0},
+    {42, 42, 42},
+    {21, 21, 21},
+    {21, 21, 63},
+    {21, 63, 21},
+    {21, 63, 63},
+    {63, 21, 21},
+    {63, 21, 63},
+    {63, 63, 21},
+    {63, 63, 63},
 }};
 
 // 0..63 to 0..255, so 63 is full intensity.
@@ -31,6 +44,8 @@ inline constexpr std::array<Rgb, 16> screen_rgb_table = [] {
     return table;
 }();
 
-constexpr Rgb screen_rgb(int colour) { return screen_rgb_table[static_cast<std::size_t>(colour)]; }
+constexpr Rgb screen_rgb(int colour) {
+    return screen_rgb_table[static_cast<std::size_t>(colour)];
+}
 
 } // namespace ravelpix

@@ -29,7 +29,9 @@ void Display::locate(int row, int column) {
     m_column = std::clamp(column, 1, text_columns);
 }
 
-void Display::set_text_colour(int colour) { m_text_colour = checked_colour(colour); }
+void Display::set_text_colour(int colour) {
+    m_text_colour = checked_colour(colour);
+}
 
 void Display::draw_cell(int row, int column, unsigned char character) {
     std::uint16_t& cell = m_cells[static_cast<std::size_t>((row - 1) * text_columns + column - 1)];
@@ -76,7 +78,8 @@ void Display::cursor_back() {
 void Display::print_text(std::string_view text, LineEnd end) {
     const int columns_left = text_columns - m_column + 1;
     if (static_cast<int>(text.size()) > columns_left && m_column != 1) line_end();
-    for (const char character : text) put_character(character);
+    for (const char character : text)
+        put_character(character);
     if (end == LineEnd::newline) line_end();
 }
 

@@ -5,8 +5,8 @@
 namespace ravelpix {
 
 void draw_swatch(Display& display, double x, double y, double colour) {
-    display.fill_box(round_half_even(x), round_half_even(y), round_half_even(x + 10),
-                     round_half_even(y + 10), round_half_even(colour));
+    display.fill_box(round_half_even(x), round_half_even(y), round_half_even(x + 10), round_half_even(y + 10),
+                     round_half_even(colour));
 }
 
 void draw_palette(Display& display) {

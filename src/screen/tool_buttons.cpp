@@ -16,8 +16,12 @@ struct GlyphOp {
 
 using K = GlyphOp::Kind;
 
-constexpr GlyphOp line(int x1, int y1, int x2, int y2) { return {K::line, x1, y1, x2, y2, 0}; }
-constexpr GlyphOp dot(int x, int y) { return {K::pixel, x, y, x, y, 0}; }
+constexpr GlyphOp line(int x1, int y1, int x2, int y2) {
+    return {K::line, x1, y1, x2, y2, 0};
+}
+constexpr GlyphOp dot(int x, int y) {
+    return {K::pixel, x, y, x, y, 0};
+}
 
 constexpr GlyphOp icon_square[] = {{K::fill, 5, 5, 10, 10, 0}};
 constexpr GlyphOp icon_eraser[] = {{K::fill, 5, 5, 10, 10, 15}};
@@ -25,14 +29,12 @@ constexpr GlyphOp icon_linear[] = {line(5, 5, 10, 10)};
 constexpr GlyphOp icon_box[] = {{K::box, 5, 5, 10, 10, 0}};
 constexpr GlyphOp icon_ring[] = {{K::circle, 8, 8, 3, 0, 0}};
 constexpr GlyphOp icon_x_tool[] = {line(5, 5, 10, 10), line(10, 5, 5, 10)};
-constexpr GlyphOp icon_spray[] = {dot(6, 5), dot(9, 5),  dot(5, 6),  dot(8, 6), dot(6, 7),
-                                  dot(5, 8), dot(8, 8),  dot(10, 8), dot(7, 9), dot(9, 9),
-                                  dot(5, 10), dot(7, 10), dot(9, 10)};
+constexpr GlyphOp icon_spray[] = {dot(6, 5),  dot(9, 5), dot(5, 6), dot(8, 6),  dot(6, 7),  dot(5, 8), dot(8, 8),
+                                  dot(10, 8), dot(7, 9), dot(9, 9), dot(5, 10), dot(7, 10), dot(9, 10)};
 constexpr GlyphOp icon_fill[] = {line(5, 5, 5, 10), line(5, 5, 10, 5), line(5, 8, 10, 8)};
-constexpr GlyphOp icon_rainbow[] = {
-    {K::fill, 5, 5, 10, 6, 1}, {K::fill, 5, 7, 10, 8, 4}, {K::fill, 5, 9, 10, 10, 2}};
-constexpr GlyphOp icon_star[] = {line(5, 5, 10, 5), line(5, 5, 5, 7), line(5, 7, 10, 7),
-                                 line(10, 7, 10, 10), line(5, 10, 10, 10)};
+constexpr GlyphOp icon_rainbow[] = {{K::fill, 5, 5, 10, 6, 1}, {K::fill, 5, 7, 10, 8, 4}, {K::fill, 5, 9, 10, 10, 2}};
+constexpr GlyphOp icon_star[] = {line(5, 5, 10, 5), line(5, 5, 5, 7), line(5, 7, 10, 7), line(10, 7, 10, 10),
+                                 line(5, 10, 10, 10)};
 constexpr GlyphOp size_letters[] = {
     // S
     line(5, 5, 10, 5), line(5, 5, 5, 7), line(5, 7, 10, 7), line(10, 7, 10, 10), line(5, 10, 10, 10),
@@ -44,9 +46,9 @@ constexpr GlyphOp size_letters[] = {
     line(21, 5, 26, 5), line(21, 5, 21, 10), line(21, 7, 23, 7), line(21, 10, 26, 10)};
 
 // Glyphs in the order of tool_buttons.
-constexpr std::array<std::span<const GlyphOp>, 11> glyphs = {
-    icon_square, icon_eraser,  icon_linear, icon_box,  icon_ring,   icon_x_tool,
-    icon_spray,  icon_fill,    icon_rainbow, icon_star, size_letters};
+constexpr std::array<std::span<const GlyphOp>, 11> glyphs = {icon_square,  icon_eraser, icon_linear, icon_box,
+                                                             icon_ring,    icon_x_tool, icon_spray,  icon_fill,
+                                                             icon_rainbow, icon_star,   size_letters};
 
 void draw_bevel(Display& display, int x, int y, int width) {
     const int right = x + width - 1;

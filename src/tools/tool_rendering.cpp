@@ -22,7 +22,9 @@ void draw_square(const Stamp& t, int colour) {
     t.display.fill_box(t.cx - t.s, t.cy - t.s, t.cx + 4, t.cy + 4, colour);
 }
 
-void draw_linear(const Stamp& t) { t.display.draw_line(t.cx - t.s - 2, t.cy - 2, t.cx + 4, t.cy + 4, t.colour); }
+void draw_linear(const Stamp& t) {
+    t.display.draw_line(t.cx - t.s - 2, t.cy - 2, t.cx + 4, t.cy + 4, t.colour);
+}
 
 void draw_spray(const Stamp& t, Random& random) {
     const double r1 = random.random_unit();
@@ -50,17 +52,20 @@ void draw_star(const Stamp& t) {
         int x1, y1, x2, y2;
     };
     const Segment lines[] = {
-        {X, Y, X, top_in},          {X, Y, X, bottom_in},        {X, Y, right_in, Y},
-        {X, Y, left_in, Y},         {X, Y, X - s, Y - s},        {X, Y, X + s, Y - s},
-        {X, Y, X + s, Y + s},       {X, Y, X - s, Y + s},        {X + s, Y + s, X, bottom_in},
+        {X, Y, X, top_in},           {X, Y, X, bottom_in},       {X, Y, right_in, Y},
+        {X, Y, left_in, Y},          {X, Y, X - s, Y - s},       {X, Y, X + s, Y - s},
+        {X, Y, X + s, Y + s},        {X, Y, X - s, Y + s},       {X + s, Y + s, X, bottom_in},
         {X + s, Y + s, right_in, Y}, {X - s, Y + s, left_in, Y}, {X - s, Y + s, X, bottom_in},
         {X + s, Y - s, right_in, Y}, {X + s, Y - s, X, top_in},  {X - s, Y - s, left_in, Y},
         {X - s, Y - s, X, top_in},
     };
-    for (const Segment& line : lines) t.display.draw_line(line.x1, line.y1, line.x2, line.y2, t.colour);
+    for (const Segment& line : lines)
+        t.display.draw_line(line.x1, line.y1, line.x2, line.y2, t.colour);
 }
 
-void draw_box(const Stamp& t) { t.display.draw_box(t.cx - t.s, t.cy - t.s, t.cx + 4, t.cy + 4, t.colour); }
+void draw_box(const Stamp& t) {
+    t.display.draw_box(t.cx - t.s, t.cy - t.s, t.cx + 4, t.cy + 4, t.colour);
+}
 
 } // namespace
 
