@@ -27,8 +27,9 @@ for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; xdotool getmouselocati
 cd "$work" || exit 1
 "$program" --scale 2 >program.log 2>&1 &
 program_pid=$!
-window=$(timeout 10 xdotool search --sync --name '^ravelpix$' | head -n 1)
+window=$(timeout 10 xdotool search --sync --onlyvisible --name '^ravelpix$' | head -n 1)
 [ -n "$window" ] || fail "the window did not appear"
+sleep 0.5 # let the first frame be shown before the first click
 
 # Screen pixel (x, y) is window pixel (2x + 1, 2y + 1) at scale 2.
 at() { xdotool mousemove --window "$window" $(( $1 * 2 + 1 )) $(( $2 * 2 + 1 )); sleep 0.05; }
