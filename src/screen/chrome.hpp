@@ -16,6 +16,14 @@ inline constexpr std::string_view banner_lines[3] = {
     "     www.ravelpix.example                      ",
 };
 
+// Each banner line fills columns 33 to 79 of its row exactly; the clock covers characters 39 to
+// 46 of the last one, which are blanks.
+static_assert([] {
+    for (const std::string_view line : banner_lines)
+        if (line.size() != 47) return false;
+    return banner_lines[2].substr(38, 8) == "        ";
+}());
+
 // Draws the fixed screen around the canvas and leaves the canvas as the viewport.
 // Returns how many pixels the title sweep read.
 int draw_chrome(PaintState& state, Display& display);
