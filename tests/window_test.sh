@@ -3,6 +3,7 @@
 # checked through the file it saves. Scale 2, so the window-to-screen mapping is exercised.
 set -u
 program=$1
+close_window=$2
 work=$(mktemp -d)
 xvfb_pid=""
 program_pid=""
@@ -58,10 +59,11 @@ program_pid=""
 
 [ "$(wc -c <Win.bas)" -eq 45056 ] || fail "Win.bas is $(wc -c <Win.bas) bytes"
 # Canvas pixel (x, y) is digit 201x + y of the DATA lines after the size line.
-pixel() {
-    awk -v x="$1" -v y="$2" 'NR > 15 { sub(/\r$/, ""); digits = digits substr($0, 6) }
-        END { print substr(digits, 201 * x + y + 1, 1) }' Win.bas
+pixel_of() {
+    awk -v x="$2" -v y="$3" 'NR > 15 { sub(/\r$/, ""); digits = digits substr($0, 6) }
+        END { print substr(digits, 201 * x + y + 1, 1) }' "$1"
 }
+pixel() { pixel_of Win.bas "$1" "$2"; }
 expect() { got=$(pixel "$1" "$2"); [ "$got" = "$3" ] || fail "canvas ($1,$2) is $got, expected $3"; echo "ok   canvas ($1,$2) = $3"; }
 expect 35 65 4      # the first stamp, at the press: square (35..49, 65..79)
 expect 49 79 4
@@ -71,4 +73,30 @@ expect 85 145 4     # the box outline (85..99, 145..159)
 expect 99 159 4
 expect 92 152 0     # inside the box
 expect 0 0 0
+# Closing the window never loses the picture: the first close leads to the exit offer, a
+# close during the farewell ends the program.
+"$program" --scale 1 >program.log 2>&1 &
+program_pid=$!
+window=$(timeout 10 xdotool search --sync --onlyvisible --name '^ravelpix$' | head -n 1)
+[ -n "$window" ] || fail "the second window did not appear"
+sleep 0.5
+xdotool mousemove --window "$window" 150 120; sleep 0.05
+xdotool mousedown 1; sleep 0.1; xdotool mouseup 1; sleep 0.1
+"$close_window" "$window"; sleep 0.3
+kill -0 "$program_pid" 2>/dev/null || fail "the first close ended the program"
+xdotool mousemove --window "$window" 300 300
+xdotool type --delay 50 "y"; xdotool key Return; sleep 0.1
+xdotool type --delay 50 "Closed"; xdotool key Return
+for _ in $(seq 50); do [ -f Closed.bas ] && break; sleep 0.1; done
+[ -f Closed.bas ] || fail "the close did not lead to the exit offer"
+"$close_window" "$window"
+for _ in $(seq 50); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$program_pid" 2>/dev/null && fail "a close during the farewell did not end the program"
+wait "$program_pid"
+status=$?
+program_pid=""
+[ "$status" -eq 0 ] || fail "exit status $status after closing"
+[ "$(pixel_of Closed.bas 95 95)" = "F" ] || fail "the stamp made before closing is not in Closed.bas"
+echo "ok   closing the window offers to save, then ends"
+
 echo "window test passed"
