@@ -33,20 +33,18 @@ struct Program {
     Program() { start_up(state, machine); }
 };
 
-void BM_pass_idle(benchmark::State& bench) {
+// Passes with the pointer over the canvas and the given buttons.
+void run_passes(benchmark::State& bench, std::uint16_t buttons) {
     auto program = std::make_unique<Program>();
-    program->host.pointer = {155, 125, 0};
+    program->host.pointer = {155, 125, buttons};
     for (auto _ : bench)
         benchmark::DoNotOptimize(run_pass(program->state, program->machine));
 }
+
+void BM_pass_idle(benchmark::State& bench) { run_passes(bench, 0); }
 BENCHMARK(BM_pass_idle);
 
-void BM_pass_square(benchmark::State& bench) {
-    auto program = std::make_unique<Program>();
-    program->host.pointer = {155, 125, 1};
-    for (auto _ : bench)
-        benchmark::DoNotOptimize(run_pass(program->state, program->machine));
-}
+void BM_pass_square(benchmark::State& bench) { run_passes(bench, left_button_bit); }
 BENCHMARK(BM_pass_square);
 
 void BM_fill_canvas(benchmark::State& bench) {

@@ -25,12 +25,31 @@ xvfb_pid=$!
 export DISPLAY="$display"
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
 
+# start SCALE: the program in its window; sets program_pid and window.
+start() {
+    "$program" --scale "$1" >program.log 2>&1 &
+    program_pid=$!
+    window=$(timeout 10 xdotool search --sync --onlyvisible --name '^ravelpix$' | head -n 1)
+    [ -n "$window" ] || fail "the window did not appear"
+    sleep 0.5 # let the first frame be shown before the first click
+}
+# saved FILE WHY: waits for the program to write FILE.
+saved() {
+    for _ in $(seq 50); do [ -f "$1" ] && return; sleep 0.1; done
+    fail "$2"
+}
+# ended WHY: waits for the program to end, which it must do with status 0.
+ended() {
+    for _ in $(seq 50); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$program_pid" 2>/dev/null && fail "$1"
+    wait "$program_pid"
+    status=$?
+    program_pid=""
+    [ "$status" -eq 0 ] || fail "exit status $status"
+}
+
 cd "$work" || exit 1
-"$program" --scale 2 >program.log 2>&1 &
-program_pid=$!
-window=$(timeout 10 xdotool search --sync --onlyvisible --name '^ravelpix$' | head -n 1)
-[ -n "$window" ] || fail "the window did not appear"
-sleep 0.5 # let the first frame be shown before the first click
+start 2
 
 # Screen pixel (x, y) is window pixel (2x + 1, 2y + 1) at scale 2.
 at() { xdotool mousemove --window "$window" $(( $1 * 2 + 1 )) $(( $2 * 2 + 1 )); sleep 0.05; }
@@ -47,15 +66,9 @@ at 400 400
 xdotool key Escape; sleep 0.2
 xdotool type --delay 50 "y"; xdotool key Return; sleep 0.1
 xdotool type --delay 50 "Win"; xdotool key Return
-for _ in $(seq 50); do [ -f Win.bas ] && break; sleep 0.1; done
-[ -f Win.bas ] || fail "no Win.bas was saved"
+saved Win.bas "no Win.bas was saved"
 xdotool key space
-for _ in $(seq 50); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$program_pid" 2>/dev/null && fail "the farewell did not end on a key"
-wait "$program_pid"
-status=$?
-program_pid=""
-[ "$status" -eq 0 ] || fail "exit status $status"
+ended "the farewell did not end on a key"
 
 [ "$(wc -c <Win.bas)" -eq 45056 ] || fail "Win.bas is $(wc -c <Win.bas) bytes"
 # Canvas pixel (x, y) is digit 201x + y of the DATA lines after the size line.
@@ -75,11 +88,7 @@ expect 92 152 0     # inside the box
 expect 0 0 0
 # Closing the window never loses the picture: the first close leads to the exit offer, a
 # close during the farewell ends the program.
-"$program" --scale 1 >program.log 2>&1 &
-program_pid=$!
-window=$(timeout 10 xdotool search --sync --onlyvisible --name '^ravelpix$' | head -n 1)
-[ -n "$window" ] || fail "the second window did not appear"
-sleep 0.5
+start 1
 xdotool mousemove --window "$window" 150 120; sleep 0.05
 xdotool mousedown 1; sleep 0.1; xdotool mouseup 1; sleep 0.1
 "$close_window" "$window"; sleep 0.3
@@ -87,15 +96,9 @@ kill -0 "$program_pid" 2>/dev/null || fail "the first close ended the program"
 xdotool mousemove --window "$window" 300 300
 xdotool type --delay 50 "y"; xdotool key Return; sleep 0.1
 xdotool type --delay 50 "Closed"; xdotool key Return
-for _ in $(seq 50); do [ -f Closed.bas ] && break; sleep 0.1; done
-[ -f Closed.bas ] || fail "the close did not lead to the exit offer"
+saved Closed.bas "the close did not lead to the exit offer"
 "$close_window" "$window"
-for _ in $(seq 50); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$program_pid" 2>/dev/null && fail "a close during the farewell did not end the program"
-wait "$program_pid"
-status=$?
-program_pid=""
-[ "$status" -eq 0 ] || fail "exit status $status after closing"
+ended "a close during the farewell did not end the program"
 [ "$(pixel_of Closed.bas 95 95)" = "F" ] || fail "the stamp made before closing is not in Closed.bas"
 echo "ok   closing the window offers to save, then ends"
 
