@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "convert/conversion.hpp"
-#include "convert/image_program_reader.hpp"
+#include "export/image_program_reader.hpp"
 #include "export/save_dialogue.hpp"
 #include "mainloop/run_flow.hpp"
 #include "platform/machine.hpp"
@@ -41,10 +41,14 @@ void run_passes(benchmark::State& bench, std::uint16_t buttons) {
         benchmark::DoNotOptimize(run_pass(program->state, program->machine));
 }
 
-void BM_pass_idle(benchmark::State& bench) { run_passes(bench, 0); }
+void BM_pass_idle(benchmark::State& bench) {
+    run_passes(bench, 0);
+}
 BENCHMARK(BM_pass_idle);
 
-void BM_pass_square(benchmark::State& bench) { run_passes(bench, left_button_bit); }
+void BM_pass_square(benchmark::State& bench) {
+    run_passes(bench, left_button_bit);
+}
 BENCHMARK(BM_pass_square);
 
 void BM_fill_canvas(benchmark::State& bench) {
@@ -67,7 +71,9 @@ void BM_save(benchmark::State& bench) {
     std::filesystem::create_directories(folder);
     const std::string path = folder + "/bench.bas";
     for (auto _ : bench)
-        if (save_image_program(program->machine, path, SaveVariant::exit_save)) bench.SkipWithError("save failed");
+        if (save_image_program(program->machine.output, read_canvas(program->machine.display), path,
+                               SaveVariant::exit_save))
+            bench.SkipWithError("save failed");
     std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_save)->Unit(benchmark::kMicrosecond);
@@ -89,7 +95,9 @@ void BM_convert_round_trip(benchmark::State& bench) {
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "ravelpix-bench-convert";
     std::filesystem::create_directories(folder);
     const std::string saved = folder / "saved.bas";
-    if (save_image_program(program->machine, saved, SaveVariant::exit_save)) bench.SkipWithError("save failed");
+    if (save_image_program(program->machine.output, read_canvas(program->machine.display), saved,
+                           SaveVariant::exit_save))
+        bench.SkipWithError("save failed");
     std::string text(45056, '\0');
     std::FILE* file = std::fopen(saved.c_str(), "rb");
     text.resize(std::fread(text.data(), 1, text.size(), file));

@@ -5,7 +5,7 @@
 
 #include "convert/colour_mapping.hpp"
 #include "convert/conversion.hpp"
-#include "convert/image_program_reader.hpp"
+#include "export/image_program_reader.hpp"
 #include "temp_folder.hpp"
 #include "test_support.hpp"
 
@@ -48,7 +48,7 @@ TEST(Convert, ASavedFileGoesToPngAndBackByteForByte) {
     program.run();
     for (const SaveVariant variant : {SaveVariant::exit_save, SaveVariant::title_bar_save}) {
         const std::string saved = folder.path("saved.bas");
-        ASSERT_FALSE(save_image_program(program.machine, saved, variant));
+        ASSERT_FALSE(save_image_program(program.machine.output, read_canvas(program.machine.display), saved, variant));
         const Picture picture = read_ok(read_file(saved));
         write_picture_png(picture, folder.path("saved.png"));
         const Picture from_png = picture_from_rgb(read_png_rgb(folder.path("saved.png")), Mapping::nearest);

@@ -40,7 +40,7 @@ struct ImageProgramTest : ::testing::Test {
     }
     std::string write(std::string_view header = exit_header) {
         StringSink sink;
-        write_image_program(display, sink, header);
+        write_image_program(read_canvas(display), sink, header);
         EXPECT_EQ(sink.calls, 1 + 622) << "the header is one write";
         return sink.text;
     }

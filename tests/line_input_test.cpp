@@ -135,9 +135,11 @@ TEST_F(EntryTest, NumbersOutOfRangeSayOverflowFirst) {
     EXPECT_EQ(row_text(21), "? 3.5");
 }
 
-TEST_F(EntryTest, AClosedWindowInterruptsTheEntry) {
-    keys("type 12\nclose\n");
-    EXPECT_THROW(input_number(display, *keyboard, ""), WindowClosed);
+TEST_F(EntryTest, AClosedWindowEndsTheEntryWithNothing) {
+    keys("type 12\nclose\ntype 3\nkey enter\n");
+    EXPECT_EQ(input_number(display, *keyboard, ""), std::nullopt);
+    // The keys after the close are left for whoever reads next.
+    EXPECT_EQ(input_line(display, *keyboard, ""), "3");
 }
 
 } // namespace

@@ -43,13 +43,16 @@ TEST(RunFlow, PointerGatewayDerivesTheFlagsFromTheButtonBits) {
         Framebuffer framebuffer;
         ScriptHost host(parse_script(std::string("move 7 9\n") + c.buttons + "pass\n"), framebuffer);
         Machine machine(framebuffer, host);
-        std::int16_t function = read_pointer_function, buttons = 0, x = 0, y = 0, left = 5, right = 5;
-        mouse_call(machine, function, buttons, x, y, left, right, 0);
-        EXPECT_EQ(left, c.left) << c.buttons;
-        EXPECT_EQ(right, c.right) << c.buttons;
-        EXPECT_EQ(x, 7);
-        EXPECT_EQ(y, 9);
-        EXPECT_EQ(function, read_pointer_function);
+        const PointerState stale{0, 1, 2, 5, 5};
+        const PointerState read = mouse_call(machine, read_pointer_function, stale);
+        EXPECT_EQ(read.left_down, c.left) << c.buttons;
+        EXPECT_EQ(read.right_down, c.right) << c.buttons;
+        EXPECT_EQ(read.pointer_x, 7);
+        EXPECT_EQ(read.pointer_y, 9);
+        // Showing the pointer reads nothing and keeps what the last read left.
+        const PointerState shown = mouse_call(machine, show_pointer_function, read);
+        EXPECT_EQ(shown.pointer_x, 7);
+        EXPECT_EQ(shown.left_down, c.left) << c.buttons;
     }
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "screen/chrome.hpp"
 #include "screen/palette.hpp"
 #include "screen/status_panel.hpp"
@@ -128,61 +130,123 @@ TEST_F(FirstPass, SwatchesAreFilledSquaresButSilverIsAnOutline) {
     EXPECT_EQ(count_colour(fb, 50, 261, 165, 264, 7), 116 * 4) << "gap between the rows";
 }
 
-TEST_F(FirstPass, ButtonsAreRaisedBevelsWithGlyphsOnTheBackground) {
-    for (const ToolButton& b : tool_buttons) {
+// Every button of the tool panel: its place, and the rows 5 to 11 of it that hold the glyph.
+struct ButtonCase {
+    const char* name;
+    int x, y, width;
+    const char* glyph_rows;
+};
+const ButtonCase button_cases[] = {
+    {"square", 300, 180, 16,
+     "F777700000077770\n"
+     "F777700000077770\n"
+     "F777700000077770\n"
+     "F777700000077770\n"
+     "F777700000077770\n"
+     "F777700000077770\n"
+     "F777777777777770\n"},
+    {"eraser", 300, 197, 16,
+     "F7777FFFFFF77770\n"
+     "F7777FFFFFF77770\n"
+     "F7777FFFFFF77770\n"
+     "F7777FFFFFF77770\n"
+     "F7777FFFFFF77770\n"
+     "F7777FFFFFF77770\n"
+     "F777777777777770\n"},
+    {"linear", 300, 214, 16,
+     "F777707777777770\n"
+     "F777770777777770\n"
+     "F777777077777770\n"
+     "F777777707777770\n"
+     "F777777770777770\n"
+     "F777777777077770\n"
+     "F777777777777770\n"},
+    {"box", 300, 231, 16,
+     "F777700000077770\n"
+     "F777707777077770\n"
+     "F777707777077770\n"
+     "F777707777077770\n"
+     "F777707777077770\n"
+     "F777700000077770\n"
+     "F777777777777770\n"},
+    {"ring", 300, 248, 16,
+     "F777777000777770\n"
+     "F777770777077770\n"
+     "F777707777707770\n"
+     "F777707777707770\n"
+     "F777707777707770\n"
+     "F777770777077770\n"
+     "F777777000777770\n"},
+    {"X tool", 317, 180, 16,
+     "F777707777077770\n"
+     "F777770770777770\n"
+     "F777777007777770\n"
+     "F777777007777770\n"
+     "F777770770777770\n"
+     "F777707777077770\n"
+     "F777777777777770\n"},
+    {"spray", 317, 197, 16,
+     "F777770770777770\n"
+     "F777707707777770\n"
+     "F777770777777770\n"
+     "F777707707077770\n"
+     "F777777070777770\n"
+     "F777707070777770\n"
+     "F777777777777770\n"},
+    {"fill", 317, 214, 16,
+     "F777700000077770\n"
+     "F777707777777770\n"
+     "F777707777777770\n"
+     "F777700000077770\n"
+     "F777707777777770\n"
+     "F777707777777770\n"
+     "F777777777777770\n"},
+    {"rainbow", 317, 231, 16,
+     "F777711111177770\n"
+     "F777711111177770\n"
+     "F777744444477770\n"
+     "F777744444477770\n"
+     "F777722222277770\n"
+     "F777722222277770\n"
+     "F777777777777770\n"},
+    {"star", 317, 248, 16,
+     "F777700000077770\n"
+     "F777707777777770\n"
+     "F777700000077770\n"
+     "F777777777077770\n"
+     "F777777777077770\n"
+     "F777700000077770\n"
+     "F777777777777770\n"},
+    {"SIZE", 300, 265, 33,
+     "F77770000007070000007000000777770\n"
+     "F77770777777077777077077777777770\n"
+     "F77770000007077770777000777777770\n"
+     "F77777777707077707777077777777770\n"
+     "F77777777707077077777077777777770\n"
+     "F77770000007070000007000000777770\n"
+     "F77777777777777777777777777777770\n"},
+};
+
+TEST_F(FirstPass, ButtonsAreRaisedBevelsWithTheirGlyphsOnTheBackground) {
+    std::size_t drawn = tool_catalogue.size() + command_buttons.size();
+    EXPECT_EQ(std::size(button_cases), drawn);
+    for (const ButtonCase& b : button_cases) {
         const int right = b.x + b.width - 1;
         const int bottom = b.y + 15;
-        EXPECT_EQ(count_colour(fb, b.x, b.y, right - 1, b.y, 15), b.width - 1);
-        EXPECT_EQ(count_colour(fb, b.x, b.y, b.x, bottom - 1, 15), 15);
-        EXPECT_EQ(count_colour(fb, b.x, bottom, right, bottom, 0), b.width);
-        EXPECT_EQ(count_colour(fb, right, b.y, right, bottom, 0), 16);
-        // The glyph stays in its rectangle, (5,5) to (11,11) at most; the rest is background.
-        const int glyph_right = b.x + (b.width == 16 ? 11 : 26);
-        const int glyph_area = (glyph_right - b.x - 4) * 7;
-        const int glyph_background = count_colour(fb, b.x + 5, b.y + 5, glyph_right, b.y + 11, 7);
-        EXPECT_EQ(count_colour(fb, b.x + 1, b.y + 1, right - 1, bottom - 1, 7) - glyph_background,
-                  (b.width - 2) * 14 - glyph_area)
-            << b.x << "," << b.y;
-        EXPECT_LT(glyph_background, glyph_area) << b.x << "," << b.y;
+        EXPECT_EQ(count_colour(fb, b.x, b.y, right - 1, b.y, 15), b.width - 1) << b.name;
+        EXPECT_EQ(count_colour(fb, b.x, b.y, b.x, bottom - 1, 15), 15) << b.name;
+        EXPECT_EQ(count_colour(fb, b.x, bottom, right, bottom, 0), b.width) << b.name;
+        EXPECT_EQ(count_colour(fb, right, b.y, right, bottom, 0), 16) << b.name;
+        // Outside the glyph rows the inside is background.
+        EXPECT_EQ(count_colour(fb, b.x + 1, b.y + 1, right - 1, b.y + 4, 7), (b.width - 2) * 4) << b.name;
+        EXPECT_EQ(count_colour(fb, b.x + 1, b.y + 12, right - 1, bottom - 1, 7), (b.width - 2) * 3) << b.name;
+        EXPECT_EQ(crop_hex(fb, b.x, b.y + 5, right, b.y + 11), b.glyph_rows) << b.name;
     }
-    EXPECT_EQ(crop_hex(fb, 300, 248, 315, 263), "FFFFFFFFFFFFFFF0\n"
-                                                "F777777777777770\n"
-                                                "F777777777777770\n"
-                                                "F777777777777770\n"
-                                                "F777777777777770\n"
-                                                "F777777000777770\n"
-                                                "F777770777077770\n"
-                                                "F777707777707770\n"
-                                                "F777707777707770\n"
-                                                "F777707777707770\n"
-                                                "F777770777077770\n"
-                                                "F777777000777770\n"
-                                                "F777777777777770\n"
-                                                "F777777777777770\n"
-                                                "F777777777777770\n"
-                                                "0000000000000000\n")
-        << "ring";
-    EXPECT_EQ(crop_hex(fb, 317, 197, 332, 212).substr(17 * 5, 17 * 6), "F777770770777770\n"
-                                                                       "F777707707777770\n"
-                                                                       "F777770777777770\n"
-                                                                       "F777707707077770\n"
-                                                                       "F777777070777770\n"
-                                                                       "F777707070777770\n")
-        << "spray, rows 5 to 10";
-    EXPECT_EQ(crop_hex(fb, 300, 265, 332, 280).substr(34 * 5, 34 * 6), "F77770000007070000007000000777770\n"
-                                                                       "F77770777777077777077077777777770\n"
-                                                                       "F77770000007077770777000777777770\n"
-                                                                       "F77777777707077707777077777777770\n"
-                                                                       "F77777777707077077777077777777770\n"
-                                                                       "F77770000007070000007000000777770\n")
-        << "SIZE, rows 5 to 10";
-    EXPECT_EQ(crop_hex(fb, 317, 231, 332, 246).substr(17 * 5, 17 * 6), "F777711111177770\n"
-                                                                       "F777711111177770\n"
-                                                                       "F777744444477770\n"
-                                                                       "F777744444477770\n"
-                                                                       "F777722222277770\n"
-                                                                       "F777722222277770\n")
-        << "rainbow, rows 5 to 10";
+    // The table above names the same places the program draws.
+    for (const ToolRow& row : tool_catalogue)
+        EXPECT_TRUE(std::any_of(std::begin(button_cases), std::end(button_cases), [&](const ButtonCase& b) {
+            return b.x == row.button.x && b.y == row.button.y;
+        })) << row.name;
 }
 
 TEST(Chrome, TitleSweepVisitsEveryTitlePixelAndThenOnePixelBelow) {
@@ -190,7 +254,9 @@ TEST(Chrome, TitleSweepVisitsEveryTitlePixelAndThenOnePixelBelow) {
     Display display(framebuffer);
     PaintState state;
     display.set_mode(12);
-    EXPECT_EQ(draw_chrome(state, display), 10241);
+    draw_chrome(state, display);
+    // The sweep turned every black pixel of the title rows into the bar's colour.
+    EXPECT_EQ(count_colour(framebuffer, 0, 0, 639, 15, 0), 0);
     EXPECT_EQ(state.file_name, "X");
     EXPECT_EQ(display.text_colour(), 15);
     EXPECT_EQ(count_colour(framebuffer, 50, 20, 250, 220, 15), 201 * 201) << "white until the pointer starts";

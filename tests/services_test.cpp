@@ -32,17 +32,25 @@ TEST(Clock, FormatsTwoDigitsEach) {
     EXPECT_EQ(format_clock(86399), "23:59:59");
 }
 
-TEST(Keyboard, PollGivesCharactersExtendedKeysAndCloseAsEscape) {
+TEST(Keyboard, PollGivesCharactersExtendedKeysAndTheCloseRequest) {
     Framebuffer framebuffer;
     ScriptHost host(parse_script("key a esc up f12\nclose\n"), framebuffer);
     host.finish();
     Keyboard keyboard(host);
-    EXPECT_EQ(keyboard.poll_key(), "a");
-    EXPECT_EQ(keyboard.poll_key(), "\x1b");
-    EXPECT_EQ(keyboard.poll_key(), std::string("\0\x48", 2));
-    EXPECT_EQ(keyboard.poll_key(), std::string("\0\x86", 2));
-    EXPECT_EQ(keyboard.poll_key(), "\x1b");
-    EXPECT_EQ(keyboard.poll_key(), "");
+    struct Expected {
+        Key::Kind kind;
+        char character;
+        std::uint8_t scan_code;
+    };
+    const Expected expected[] = {{Key::Kind::character, 'a', 0}, {Key::Kind::character, 27, 0},
+                                 {Key::Kind::extended, 0, 0x48}, {Key::Kind::extended, 0, 0x86},
+                                 {Key::Kind::close, 0, 0},       {Key::Kind::none, 0, 0}};
+    for (const Expected& e : expected) {
+        const Key key = keyboard.poll_key();
+        EXPECT_EQ(key.kind, e.kind);
+        EXPECT_EQ(key.character, e.character);
+        EXPECT_EQ(key.scan_code, e.scan_code);
+    }
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "convert/picture.hpp"
+#include "export/picture.hpp"
 #include "host/png_image.hpp"
 
 namespace ravelpix {

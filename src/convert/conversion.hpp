@@ -3,7 +3,7 @@
 #include <string>
 
 #include "convert/colour_mapping.hpp"
-#include "convert/picture.hpp"
+#include "export/picture.hpp"
 #include "export/save_dialogue.hpp"
 
 namespace ravelpix {

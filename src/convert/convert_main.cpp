@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "convert/conversion.hpp"
-#include "convert/image_program_reader.hpp"
+#include "export/image_program_reader.hpp"
 
 namespace {
 

@@ -11,7 +11,7 @@ constexpr std::string_view data_prefix = "DATA ";
 
 } // namespace
 
-void write_image_program(const Display& display, LineSink& sink, std::string_view header_comment) {
+void write_image_program(const Picture& picture, LineSink& sink, std::string_view header_comment) {
     // The header goes out as one text with its line ends inside; the sink ends the size line.
     std::string header(header_comment);
     for (const std::string_view line : program_lines) {
@@ -26,8 +26,7 @@ void write_image_program(const Display& display, LineSink& sink, std::string_vie
     buffer.reserve(data_prefix.size() + digits_per_data_line);
     for (int x = 0; x < image_size; ++x) {
         for (int y = 0; y < image_size; ++y) {
-            const int colour = display.read_pixel(x, y);
-            buffer += hex_digits[colour & 15];
+            buffer += hex_digits[picture.at(x, y) & 15];
             if (buffer.size() == data_prefix.size() + digits_per_data_line) {
                 sink.write_line(buffer);
                 buffer.resize(data_prefix.size());

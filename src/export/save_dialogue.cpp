@@ -37,26 +37,31 @@ void show_on_progress_row(Display& display, std::string_view text) {
 
 } // namespace
 
-std::optional<FileError> save_image_program(Machine& machine, const std::string& path, SaveVariant variant) {
-    if (auto error = machine.output.open_output(path)) return error;
-    write_image_program(machine.display, machine.output, header_of(variant));
-    return machine.output.close_file();
+std::optional<FileError> save_image_program(OutputFile& output, const Picture& picture, const std::string& path,
+                                            SaveVariant variant) {
+    if (auto error = output.open_output(path)) return error;
+    write_image_program(picture, output, header_of(variant));
+    return output.close_file();
 }
 
-void run_save_dialogue(PaintState& state, Machine& machine, SaveVariant variant) {
+DialogueEnd run_save_dialogue(PaintState& state, Machine& machine, SaveVariant variant) {
     Display& display = machine.display;
     for (;;) {
         display.locate(20, 3);
-        state.answer_text = input_line(display, machine.keyboard, question_of(variant));
-        if (state.answer_text != "y") return;
+        std::optional<std::string> answer = input_line(display, machine.keyboard, question_of(variant));
+        if (!answer) return DialogueEnd::window_closed;
+        state.answer_text = std::move(*answer);
+        if (state.answer_text != "y") return DialogueEnd::answered;
         display.locate(21, 3);
-        state.typed_name = input_line(display, machine.keyboard, name_prompt);
+        std::optional<std::string> name = input_line(display, machine.keyboard, name_prompt);
+        if (!name) return DialogueEnd::window_closed;
+        state.typed_name = std::move(*name);
         display.locate(22, 3);
         display.print_text(progress_text, LineEnd::newline);
         state.save_path = state.typed_name + ".bas";
-        if (const auto error = save_image_program(machine, state.save_path, variant)) {
+        if (const auto error = save_image_program(machine.output, read_canvas(display), state.save_path, variant)) {
             show_on_progress_row(display, error->message);
-            if (variant == SaveVariant::title_bar_save) return;
+            if (variant == SaveVariant::title_bar_save) return DialogueEnd::answered;
             continue;
         }
         if (variant == SaveVariant::title_bar_save) {
@@ -64,7 +69,7 @@ void run_save_dialogue(PaintState& state, Machine& machine, SaveVariant variant)
             display.locate(22, 3);
             display.print_text(complete_text, LineEnd::newline);
         }
-        return;
+        return DialogueEnd::answered;
     }
 }
 

@@ -2,19 +2,24 @@
 #include <optional>
 #include <string>
 
-#include "mainloop/paint_state.hpp"
+#include "export/picture.hpp"
 #include "platform/machine.hpp"
+#include "state/paint_state.hpp"
 
 namespace ravelpix {
 
 enum class SaveVariant { title_bar_save, exit_save };
 
+// How a dialogue ended: answered, or by a window close while it waited.
+enum class DialogueEnd { answered, window_closed };
+
 // Asks whether to save and under which name, then writes the canvas as an image program to
 // the name with ".bas" added. A failed save shows the file service's message at row 22 and
 // loses nothing: the title-bar save returns to the main loop, the exit save asks again.
-void run_save_dialogue(PaintState& state, Machine& machine, SaveVariant variant);
+DialogueEnd run_save_dialogue(PaintState& state, Machine& machine, SaveVariant variant);
 
-// Writes the canvas to path as a whole file, or reports why it could not.
-std::optional<FileError> save_image_program(Machine& machine, const std::string& path, SaveVariant variant);
+// Writes the picture to path as a whole file, or reports why it could not.
+std::optional<FileError> save_image_program(OutputFile& output, const Picture& picture, const std::string& path,
+                                            SaveVariant variant);
 
 } // namespace ravelpix

@@ -4,30 +4,20 @@
 #include <charconv>
 #include <sstream>
 
+#include "platform/key_codes.hpp"
+
 namespace ravelpix {
 
 namespace {
 
+// The keys with a character that scripts name.
 struct NamedKey {
     std::string_view name;
-    HostKey key;
+    char character;
 };
-
-constexpr HostKey ch(char c) {
-    return {HostKey::Kind::character, static_cast<std::uint8_t>(c)};
-}
-constexpr HostKey ext(std::uint8_t scan) {
-    return {HostKey::Kind::extended, scan};
-}
-
-// Extended keys carry their PC scan codes.
-constexpr std::array<NamedKey, 27> named_keys = {{
-    {"esc", ch(27)},   {"enter", ch(13)}, {"backspace", ch(8)}, {"tab", ch(9)},    {"space", ch(' ')}, {"up", ext(72)},
-    {"down", ext(80)}, {"left", ext(75)}, {"right", ext(77)},   {"home", ext(71)}, {"end", ext(79)},   {"del", ext(83)},
-    {"ins", ext(82)},  {"pgup", ext(73)}, {"pgdn", ext(81)},    {"f1", ext(59)},   {"f2", ext(60)},    {"f3", ext(61)},
-    {"f4", ext(62)},   {"f5", ext(63)},   {"f6", ext(64)},      {"f7", ext(65)},   {"f8", ext(66)},    {"f9", ext(67)},
-    {"f10", ext(68)},  {"f11", ext(133)}, {"f12", ext(134)},
-}};
+constexpr NamedKey named_characters[] = {
+    {"esc", escape_key}, {"enter", enter_key}, {"backspace", backspace_key}, {"tab", tab_key}, {"space", ' '},
+};
 
 std::vector<std::string_view> words_of(std::string_view text) {
     std::vector<std::string_view> words;
@@ -69,9 +59,11 @@ class LineParser {
     }
 
     HostKey key(std::string_view word) const {
-        for (const NamedKey& named : named_keys)
-            if (named.name == word) return named.key;
-        if (word.size() == 1) return ch(word[0]);
+        for (const NamedKey& named : named_characters)
+            if (named.name == word) return character_key(named.character);
+        for (const NamedScanCode& named : extended_key_names)
+            if (named.name == word) return extended_key(named.code);
+        if (word.size() == 1) return character_key(word[0]);
         fail("unknown key '" + std::string(word) + "'");
     }
 
@@ -116,7 +108,7 @@ class LineParser {
             const std::size_t start = m_text.find("type") + 4;
             const std::string_view rest = start < m_text.size() ? m_text.substr(start + 1) : std::string_view{};
             for (const char c : rest)
-                command.keys.push_back(ch(c));
+                command.keys.push_back(character_key(c));
         } else if (verb == "clock") {
             arity(1, 1);
             command.kind = K::clock;

@@ -33,7 +33,8 @@ bool ScriptHost::step() {
         break;
     case K::key:
     case K::type:
-        m_keys.insert(m_keys.end(), command.keys.begin(), command.keys.end());
+        for (const HostKey& key : command.keys)
+            m_keys.push(key);
         break;
     case K::clock:
         m_clock = command.count;
@@ -42,7 +43,7 @@ bool ScriptHost::step() {
         write_screen_png(command.text, m_framebuffer);
         break;
     case K::close:
-        m_keys.push_back({HostKey::Kind::close, 0});
+        m_keys.push(close_request);
         break;
     }
     return true;
@@ -57,16 +58,13 @@ PointerSample ScriptHost::read_pointer() {
 }
 
 std::optional<HostKey> ScriptHost::poll_key() {
-    if (m_keys.empty()) return std::nullopt;
-    const HostKey key = m_keys.front();
-    m_keys.pop_front();
-    return key;
+    return m_keys.pop();
 }
 
 HostKey ScriptHost::wait_key() {
     while (m_keys.empty())
         if (!step()) throw ScriptEnded();
-    return *poll_key();
+    return *m_keys.pop();
 }
 
 void ScriptHost::finish() {

@@ -1,11 +1,11 @@
 #pragma once
-#include <deque>
 #include <stdexcept>
 #include <vector>
 
 #include "host/script.hpp"
 #include "platform/framebuffer.hpp"
 #include "platform/host.hpp"
+#include "platform/key_codes.hpp"
 
 namespace ravelpix {
 
@@ -42,7 +42,7 @@ class ScriptHost : public Host {
     PointerSample m_pointer;
     long m_passes_granted = 0;
     long m_passes_read = 0;
-    std::deque<HostKey> m_keys;
+    KeyQueue m_keys;
     int m_clock = 0;
 };
 

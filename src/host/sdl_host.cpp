@@ -17,12 +17,15 @@ struct ExtendedKey {
     std::uint8_t scan_code;
 };
 
-// PC scan codes of the keys that have no character.
+namespace sc = scan_code;
+// The keys that have no character, by the scan codes the program knows them by.
 constexpr ExtendedKey extended_keys[] = {
-    {SDLK_UP, 72},     {SDLK_DOWN, 80},     {SDLK_LEFT, 75},   {SDLK_RIGHT, 77},  {SDLK_HOME, 71}, {SDLK_END, 79},
-    {SDLK_PAGEUP, 73}, {SDLK_PAGEDOWN, 81}, {SDLK_INSERT, 82}, {SDLK_DELETE, 83}, {SDLK_F1, 59},   {SDLK_F2, 60},
-    {SDLK_F3, 61},     {SDLK_F4, 62},       {SDLK_F5, 63},     {SDLK_F6, 64},     {SDLK_F7, 65},   {SDLK_F8, 66},
-    {SDLK_F9, 67},     {SDLK_F10, 68},      {SDLK_F11, 133},   {SDLK_F12, 134},
+    {SDLK_UP, sc::up},         {SDLK_DOWN, sc::down},  {SDLK_LEFT, sc::left},      {SDLK_RIGHT, sc::right},
+    {SDLK_HOME, sc::home},     {SDLK_END, sc::end},    {SDLK_PAGEUP, sc::page_up}, {SDLK_PAGEDOWN, sc::page_down},
+    {SDLK_INSERT, sc::insert}, {SDLK_DELETE, sc::del}, {SDLK_F1, sc::f1},          {SDLK_F2, sc::f2},
+    {SDLK_F3, sc::f3},         {SDLK_F4, sc::f4},      {SDLK_F5, sc::f5},          {SDLK_F6, sc::f6},
+    {SDLK_F7, sc::f7},         {SDLK_F8, sc::f8},      {SDLK_F9, sc::f9},          {SDLK_F10, sc::f10},
+    {SDLK_F11, sc::f11},       {SDLK_F12, sc::f12},
 };
 
 std::uint16_t button_bit(std::uint8_t sdl_button) {
@@ -100,7 +103,7 @@ void SdlHost::set_pointer_from_window(int window_x, int window_y) {
 void SdlHost::handle(const SDL_Event& event) {
     switch (event.type) {
     case SDL_QUIT:
-        m_keys.push_back({HostKey::Kind::close, 0});
+        m_keys.push(close_request);
         break;
     case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || event.window.event == SDL_WINDOWEVENT_EXPOSED)
@@ -133,7 +136,7 @@ void SdlHost::handle(const SDL_Event& event) {
                     ++length;
             }
             if (code >= 32 && code < 256 && code != 127)
-                m_keys.push_back({HostKey::Kind::character, static_cast<std::uint8_t>(code)});
+                m_keys.push({HostKey::Kind::character, static_cast<std::uint8_t>(code)});
             i += length;
         }
         break;
@@ -141,16 +144,16 @@ void SdlHost::handle(const SDL_Event& event) {
     case SDL_KEYDOWN: {
         const SDL_Keycode sym = event.key.keysym.sym;
         if (sym == SDLK_ESCAPE)
-            m_keys.push_back({HostKey::Kind::character, 27});
+            m_keys.push(character_key(escape_key));
         else if (sym == SDLK_RETURN || sym == SDLK_KP_ENTER)
-            m_keys.push_back({HostKey::Kind::character, 13});
+            m_keys.push(character_key(enter_key));
         else if (sym == SDLK_BACKSPACE)
-            m_keys.push_back({HostKey::Kind::character, 8});
+            m_keys.push(character_key(backspace_key));
         else if (sym == SDLK_TAB)
-            m_keys.push_back({HostKey::Kind::character, 9});
+            m_keys.push(character_key(tab_key));
         else
             for (const ExtendedKey& key : extended_keys)
-                if (key.sdl == sym) m_keys.push_back({HostKey::Kind::extended, key.scan_code});
+                if (key.sdl == sym) m_keys.push(extended_key(key.scan_code));
         break;
     }
     default:
@@ -253,10 +256,7 @@ PointerSample SdlHost::read_pointer() {
 }
 
 std::optional<HostKey> SdlHost::poll_key() {
-    if (m_keys.empty()) return std::nullopt;
-    const HostKey key = m_keys.front();
-    m_keys.pop_front();
-    return key;
+    return m_keys.pop();
 }
 
 HostKey SdlHost::wait_key() {
@@ -265,7 +265,7 @@ HostKey SdlHost::wait_key() {
         if (!m_keys.empty()) {
             // Clicks made while answering are not commands.
             m_pressed_since_read = 0;
-            return *poll_key();
+            return *m_keys.pop();
         }
         present_if_due();
         SDL_Event event;

@@ -1,11 +1,11 @@
 #pragma once
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <stdexcept>
 
 #include "platform/framebuffer.hpp"
 #include "platform/host.hpp"
+#include "platform/key_codes.hpp"
 
 struct SDL_Window;
 union SDL_Event;
@@ -51,7 +51,7 @@ class SdlHost : public Host {
 
     Framebuffer& m_framebuffer;
     SDL_Window* m_window = nullptr;
-    std::deque<HostKey> m_keys;
+    KeyQueue m_keys;
     PointerSample m_pointer;
     std::uint16_t m_pressed_since_read = 0;
     int m_scale = 1;

@@ -14,9 +14,12 @@ constexpr PixelRect swatch_area(const ColourEntry& entry) {
     return {entry.swatch_x, entry.swatch_y, entry.swatch_x + swatch_size - 1, entry.swatch_y + swatch_size - 1};
 }
 
-void size_entry(PaintState& state, Machine& machine) {
+// False when the window was closed instead of a number given.
+bool size_entry(PaintState& state, Machine& machine) {
     machine.display.locate(size_entry_row, size_entry_column);
-    set_tool_size(state, input_number(machine.display, machine.keyboard, ""));
+    const std::optional<std::int16_t> size = input_number(machine.display, machine.keyboard, "");
+    if (size) set_tool_size(state, *size);
+    return size.has_value();
 }
 
 } // namespace
@@ -33,20 +36,25 @@ PassOutcome dispatch_commands(PaintState& state, Machine& machine) {
     }
     if (quit_area.contains(x, y)) return PassOutcome::quit_run;
     if (save_area.contains(x, y)) {
-        run_save_dialogue(state, machine, SaveVariant::title_bar_save);
+        // A window closed during the dialogue leads to the exit offer, as Escape would.
+        if (run_save_dialogue(state, machine, SaveVariant::title_bar_save) == DialogueEnd::window_closed)
+            return PassOutcome::quit_run;
         return PassOutcome::restart_pass;
     }
-    for (const ToolButton& button : tool_buttons) {
+    for (const ToolRow& row : tool_catalogue) {
+        if (tool_button_area(row).contains(x, y)) {
+            select_tool(state, row.code);
+            return PassOutcome::continue_pass;
+        }
+    }
+    for (const CommandButton& button : command_buttons) {
         if (!button.area().contains(x, y)) continue;
         switch (button.command) {
-        case ButtonCommand::tool:
-            select_tool(state, button.tool);
-            break;
         case ButtonCommand::rainbow:
             select_rainbow(state);
             break;
         case ButtonCommand::size_entry:
-            size_entry(state, machine);
+            if (!size_entry(state, machine)) return PassOutcome::quit_run;
             break;
         }
         break;

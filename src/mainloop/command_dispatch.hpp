@@ -1,7 +1,7 @@
 #pragma once
-#include "mainloop/paint_state.hpp"
 #include "platform/display.hpp"
 #include "platform/machine.hpp"
+#include "state/paint_state.hpp"
 
 namespace ravelpix {
 

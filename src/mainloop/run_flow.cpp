@@ -13,17 +13,15 @@ namespace ravelpix {
 void start_up(PaintState& state, Machine& machine) {
     machine.display.set_mode(12);
     draw_chrome(state, machine.display);
-    std::int16_t function = show_pointer_function;
-    mouse_call(machine, function, state.button_bits, state.pointer_x, state.pointer_y, state.left_down,
-               state.right_down, 1);
+    // The viewport set-up left the canvas white; the pointer set-up clears it to black.
+    machine.display.clear_viewport();
+    store_pointer(state, mouse_call(machine, show_pointer_function, pointer_of(state)));
     draw_banner(machine.display);
     set_tool_defaults(state);
 }
 
 bool run_pass(PaintState& state, Machine& machine) {
-    std::int16_t function = read_pointer_function;
-    mouse_call(machine, function, state.button_bits, state.pointer_x, state.pointer_y, state.left_down,
-               state.right_down, 0);
+    store_pointer(state, mouse_call(machine, read_pointer_function, pointer_of(state)));
     draw_status_panel(state, machine);
     if (state.left_down == -1) {
         switch (dispatch_commands(state, machine)) {
@@ -36,12 +34,13 @@ bool run_pass(PaintState& state, Machine& machine) {
         }
         apply_tool(state, machine);
     }
-    const std::string key = machine.keyboard.poll_key();
-    return !(key.size() == 1 && key[0] == escape_key);
+    const Key key = machine.keyboard.poll_key();
+    return !(key.is(escape_key) || key.closes());
 }
 
-void end_run(PaintState& state, Machine& machine) {
-    run_save_dialogue(state, machine, SaveVariant::exit_save);
+RunEnd end_run(PaintState& state, Machine& machine) {
+    if (run_save_dialogue(state, machine, SaveVariant::exit_save) == DialogueEnd::window_closed)
+        return RunEnd::abandoned;
     Display& display = machine.display;
     display.set_mode(13);
     display.set_mode(12);
@@ -49,19 +48,14 @@ void end_run(PaintState& state, Machine& machine) {
     for (const std::string_view line : farewell_lines)
         display.print_text(line, LineEnd::newline);
     machine.keyboard.wait_key();
+    return RunEnd::finished;
 }
 
-void run_program(PaintState& state, Machine& machine) {
+RunEnd run_program(PaintState& state, Machine& machine) {
     start_up(state, machine);
-    try {
-        while (run_pass(state, machine)) {
-        }
-    } catch (const WindowClosed&) {
+    while (run_pass(state, machine)) {
     }
-    try {
-        end_run(state, machine);
-    } catch (const WindowClosed&) {
-    }
+    return end_run(state, machine);
 }
 
 } // namespace ravelpix

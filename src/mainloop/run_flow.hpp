@@ -1,8 +1,8 @@
 #pragma once
 #include <string_view>
 
-#include "mainloop/paint_state.hpp"
 #include "platform/machine.hpp"
+#include "state/paint_state.hpp"
 
 namespace ravelpix {
 
@@ -13,15 +13,19 @@ inline constexpr std::string_view farewell_lines[4] = {
     "EMAIL: studio@ravelpix.example",
 };
 
+// How a run ended: through the exit offer and the farewell, or by a window close during the
+// exit offer, before the user answered it.
+enum class RunEnd { finished, abandoned };
+
 void start_up(PaintState& state, Machine& machine);
 // One pass of the main loop; false when the loop must stop.
 bool run_pass(PaintState& state, Machine& machine);
 // The exit save offer, the farewell screen and the wait for a key.
-void end_run(PaintState& state, Machine& machine);
+RunEnd end_run(PaintState& state, Machine& machine);
 
 // The whole life of the program: start-up, passes until one says stop, the end of the run.
-// A window closed during an answer ends the loop as Escape would; closed during the exit
-// offer or the farewell, it ends the program.
-void run_program(PaintState& state, Machine& machine);
+// A window close in the loop or in one of its dialogues leads to the exit offer, as Escape
+// would; a close during the offer abandons the run, one during the farewell ends it.
+RunEnd run_program(PaintState& state, Machine& machine);
 
 } // namespace ravelpix

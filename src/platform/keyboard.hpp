@@ -1,37 +1,30 @@
 #pragma once
-#include <stdexcept>
-#include <string>
+#include <cstdint>
 
 #include "platform/host.hpp"
+#include "platform/key_codes.hpp"
 
 namespace ravelpix {
 
-inline constexpr char escape_key = 27;
-inline constexpr char enter_key = 13;
-inline constexpr char backspace_key = 8;
-
-// The user closed the window while the program was waiting for an answer.
-class WindowClosed : public std::runtime_error {
-  public:
-    WindowClosed() : std::runtime_error("window closed") {}
-};
-
-// A key as the program reads it: one character, or character 0 and a scan code.
+// A key as the program reads it: nothing, one character, a key without a character (its scan
+// code), or the request to close the window, which every reader hands on like a key.
 struct Key {
+    enum class Kind { none, character, extended, close };
+    Kind kind = Kind::none;
     char character = 0;
     std::uint8_t scan_code = 0;
-    bool extended() const { return character == 0; }
+
+    bool is(char c) const { return kind == Kind::character && character == c; }
+    bool closes() const { return kind == Kind::close; }
 };
 
 class Keyboard {
   public:
     explicit Keyboard(Host& host) : m_host(host) {}
 
-    // "" when no key waits; else one character, or two (0 and the scan code) for a key
-    // without a character. A close request reads as Escape, so it leads to the exit offer.
-    std::string poll_key();
-
-    // Waits for one key; a close request throws WindowClosed.
+    // The key that waits, or Kind::none; never waits.
+    Key poll_key();
+    // Waits for one key.
     Key wait_key();
 
   private:

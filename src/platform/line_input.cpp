@@ -27,11 +27,13 @@ void rub_out(Display& display) {
     display.cursor_back();
 }
 
-std::string read_edited_line(Display& display, Keyboard& keyboard) {
+// The typed line, or nothing when the window is closed meanwhile.
+std::optional<std::string> read_edited_line(Display& display, Keyboard& keyboard) {
     std::string line;
     for (;;) {
         const Key key = keyboard.wait_key();
-        if (key.extended()) continue;
+        if (key.closes()) return std::nullopt;
+        if (key.kind != Key::Kind::character) continue;
         switch (key.character) {
         case enter_key:
             display.print_text("", LineEnd::newline);
@@ -117,18 +119,22 @@ NumberEntry accept_number(std::string_view typed) {
     return {NumberEntry::Status::accepted, static_cast<std::int16_t>(rounded)};
 }
 
-std::string input_line(Display& display, Keyboard& keyboard, std::string_view prompt) {
+std::optional<std::string> input_line(Display& display, Keyboard& keyboard, std::string_view prompt) {
     for (;;) {
         show_prompt(display, prompt);
-        if (auto accepted = accept_line(read_edited_line(display, keyboard))) return *accepted;
+        const std::optional<std::string> typed = read_edited_line(display, keyboard);
+        if (!typed) return std::nullopt;
+        if (auto accepted = accept_line(*typed)) return accepted;
         redo_from_start(display);
     }
 }
 
-std::int16_t input_number(Display& display, Keyboard& keyboard, std::string_view prompt) {
+std::optional<std::int16_t> input_number(Display& display, Keyboard& keyboard, std::string_view prompt) {
     for (;;) {
         show_prompt(display, prompt);
-        const NumberEntry entry = accept_number(read_edited_line(display, keyboard));
+        const std::optional<std::string> typed = read_edited_line(display, keyboard);
+        if (!typed) return std::nullopt;
+        const NumberEntry entry = accept_number(*typed);
         if (entry.status == NumberEntry::Status::accepted) return entry.value;
         if (entry.status == NumberEntry::Status::overflow) display.print_text("Overflow", LineEnd::newline);
         redo_from_start(display);

@@ -57,10 +57,9 @@ constexpr std::array<FrameLine, 28> frame_lines = {{
 
 // Turns the cell backgrounds of the title text into the bar's colour, visiting rows 0 to 15
 // and, last, the single pixel (0, 16).
-int title_sweep(Display& display) {
+void title_sweep(Display& display) {
     float x = 0;
     float y = 0;
-    int visits = 0;
     for (;;) {
         if (x == 640) {
             x = 0;
@@ -68,28 +67,26 @@ int title_sweep(Display& display) {
         }
         const int px = static_cast<int>(x);
         const int py = static_cast<int>(y);
-        ++visits;
         if (display.read_pixel(px, py) == 0) display.set_pixel(px, py, title_bar_colour);
         x += 1;
-        if (y == 16) return visits;
+        if (y == 16) return;
     }
 }
 
 } // namespace
 
-int draw_chrome(PaintState& state, Display& display) {
+void draw_chrome(PaintState& state, Display& display) {
     display.flood_fill(0, 0, background_colour);
     draw_tool_buttons(display);
     display.fill_box(0, 0, screen_width - 1, title_bar_bottom, title_bar_colour);
     state.file_name.assign(1, 'X');
     display.locate(1, 15);
     display.print_text(title_text, LineEnd::newline);
-    const int visits = title_sweep(display);
+    title_sweep(display);
     draw_palette(display);
     for (const FrameLine& line : frame_lines)
         display.draw_line(line.x1, line.y1, line.x2, line.y2, line.colour);
     display.set_viewport(canvas_rect.left, canvas_rect.top, canvas_rect.right, canvas_rect.bottom, 15, 8);
-    return visits;
 }
 
 void draw_banner(Display& display) {

@@ -1,8 +1,8 @@
 #pragma once
 #include <string_view>
 
-#include "mainloop/paint_state.hpp"
 #include "platform/display.hpp"
+#include "state/paint_state.hpp"
 
 namespace ravelpix {
 
@@ -25,8 +25,7 @@ static_assert([] {
 }());
 
 // Draws the fixed screen around the canvas and leaves the canvas as the viewport.
-// Returns how many pixels the title sweep read.
-int draw_chrome(PaintState& state, Display& display);
+void draw_chrome(PaintState& state, Display& display);
 void draw_banner(Display& display);
 
 } // namespace ravelpix

@@ -1,6 +1,6 @@
 #pragma once
-#include "mainloop/paint_state.hpp"
 #include "platform/machine.hpp"
+#include "state/paint_state.hpp"
 
 namespace ravelpix {
 

@@ -2,35 +2,36 @@
 #include <array>
 
 #include "platform/display.hpp"
-#include "tools/tool_code.hpp"
+#include "tools/tool_catalogue.hpp"
 
 namespace ravelpix {
 
 inline constexpr int button_height = 16;
+inline constexpr int tool_button_width = 16;
 
-enum class ButtonCommand { tool, rainbow, size_entry };
+constexpr PixelRect button_area(ButtonPlace place, int width) {
+    return {place.x, place.y, place.x + width - 1, place.y + button_height - 1};
+}
 
-// The tool panel's buttons in drawing order: two columns of five, then SIZE below them.
-struct ToolButton {
-    int x, y, width;
+// The two buttons of the tool panel that choose no tool.
+enum class ButtonCommand { rainbow, size_entry };
+
+struct CommandButton {
     ButtonCommand command;
-    ToolCode tool;
-    constexpr PixelRect area() const { return {x, y, x + width - 1, y + button_height - 1}; }
+    ButtonPlace place;
+    int width;
+    ButtonGlyph glyph;
+    constexpr PixelRect area() const { return button_area(place, width); }
 };
 
-inline constexpr std::array<ToolButton, 11> tool_buttons = {{
-    {300, 180, 16, ButtonCommand::tool, ToolCode::square},
-    {300, 197, 16, ButtonCommand::tool, ToolCode::eraser},
-    {300, 214, 16, ButtonCommand::tool, ToolCode::linear},
-    {300, 231, 16, ButtonCommand::tool, ToolCode::box},
-    {300, 248, 16, ButtonCommand::tool, ToolCode::ring},
-    {317, 180, 16, ButtonCommand::tool, ToolCode::x_tool},
-    {317, 197, 16, ButtonCommand::tool, ToolCode::spray},
-    {317, 214, 16, ButtonCommand::tool, ToolCode::fill},
-    {317, 231, 16, ButtonCommand::rainbow, ToolCode{}},
-    {317, 248, 16, ButtonCommand::tool, ToolCode::star},
-    {300, 265, 33, ButtonCommand::size_entry, ToolCode{}},
+inline constexpr std::array<CommandButton, 2> command_buttons = {{
+    {ButtonCommand::rainbow, {317, 231}, tool_button_width, glyphs::rainbow},
+    {ButtonCommand::size_entry, {300, 265}, 33, glyphs::size_letters},
 }};
+
+constexpr PixelRect tool_button_area(const ToolRow& row) {
+    return button_area(row.button, tool_button_width);
+}
 
 // Each button as a raised bevel with its glyph; the inside keeps the background.
 void draw_tool_buttons(Display& display);

@@ -1,37 +1,20 @@
 #pragma once
-#include <array>
 #include <cstdint>
 #include <string_view>
 
-#include "mainloop/paint_state.hpp"
 #include "platform/random.hpp"
+#include "state/paint_state.hpp"
+#include "tools/tool_catalogue.hpp"
 
 namespace ravelpix {
 
 inline constexpr std::int16_t max_tool_size = 150;
 inline constexpr std::string_view rainbow_name = "rainbow ";
 
-struct ToolEntry {
-    ToolCode code;
-    std::string_view name;
-};
-
-inline constexpr std::array<ToolEntry, 9> tool_table = {{
-    {ToolCode::square, "square  "},
-    {ToolCode::eraser, "eraser  "},
-    {ToolCode::linear, "linear  "},
-    {ToolCode::box, "box     "},
-    {ToolCode::ring, "ring    "},
-    {ToolCode::x_tool, "X tool  "},
-    {ToolCode::spray, "spray   "},
-    {ToolCode::fill, "fill    "},
-    {ToolCode::star, "star    "},
-}};
-
+// The name of a tool as the status panel shows it; blanks for a code no tool has.
 constexpr std::string_view tool_name_of(ToolCode code) {
-    for (const ToolEntry& entry : tool_table)
-        if (entry.code == code) return entry.name;
-    return "        ";
+    const ToolRow* row = tool_row(code);
+    return row ? row->name : "        ";
 }
 
 void set_tool_defaults(PaintState& state);

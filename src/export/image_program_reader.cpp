@@ -1,4 +1,6 @@
-#include "convert/image_program_reader.hpp"
+#include "export/image_program_reader.hpp"
+
+#include "export/image_program.hpp"
 
 #include <cctype>
 #include <vector>

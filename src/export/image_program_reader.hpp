@@ -3,7 +3,7 @@
 #include <string_view>
 #include <variant>
 
-#include "convert/picture.hpp"
+#include "export/picture.hpp"
 
 namespace ravelpix {
 

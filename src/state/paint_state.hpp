@@ -2,9 +2,22 @@
 #include <cstdint>
 #include <string>
 
-#include "tools/tool_code.hpp"
+// The program's state record. A leaf: it includes nothing of the program, so every layer can
+// read it without reaching up.
 
 namespace ravelpix {
+
+enum class ToolCode : std::int16_t {
+    ring = 1,
+    square = 2,
+    fill = 4,
+    linear = 5,
+    spray = 6,
+    x_tool = 7,
+    star = 8,
+    box = 9,
+    eraser = 11,
+};
 
 // Everything a run remembers. Zero-filled at program start; start-up sets the defaults.
 struct PaintState {
