@@ -113,7 +113,7 @@ TEST_F(SaveTest, AFailedTitleBarSaveShowsWhyAndLosesNothing) {
                                                                : std::filesystem::file_type::not_found;
         ProgramRun program(stroke + title_save("y", c.typed) + "shot failed.png\n" +
                            "move 200 200\ndown\npass\nup\npass\n" + exit_save("y", "Good"));
-        if (c.fault_at) program.machine.output.inject_write_fault(*c.fault_at, ENOSPC);
+        program.file_calls.fail_write_after = c.fault_at;
         ASSERT_TRUE(program.run()) << c.name;
         EXPECT_EQ(std::filesystem::status("Cat.bas").type(), before) << c.name;
         if (c.fault_at) {

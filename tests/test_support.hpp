@@ -2,6 +2,7 @@
 #include <string>
 #include <string_view>
 
+#include "fake_file_calls.hpp"
 #include "host/png_image.hpp"
 #include "host/script_host.hpp"
 #include "mainloop/run_flow.hpp"
@@ -14,7 +15,7 @@ namespace ravelpix::testing {
 // The program on a script host, in this process, so a test can look at its state and screen.
 struct ProgramRun {
     explicit ProgramRun(std::string_view script)
-        : host(parse_script(script), framebuffer), machine(framebuffer, host) {}
+        : host(parse_script(script), framebuffer), machine(framebuffer, host, file_calls) {}
 
     // Runs until the program ends or the script runs out; true when the program ended.
     bool run() {
@@ -31,6 +32,7 @@ struct ProgramRun {
 
     Framebuffer framebuffer;
     ScriptHost host;
+    WatchedFileCalls file_calls;
     Machine machine;
     PaintState state;
 };

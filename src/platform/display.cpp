@@ -35,33 +35,28 @@ void Display::set_mode(int /*mode*/) {
     m_column = 1;
 }
 
+// Every graphics pixel reaches the framebuffer here, so the change mark and the text-cell
+// cache stay right without any caller's help.
+void Display::store_run(int screen_y, int left, int right, std::uint8_t colour) {
+    std::uint8_t* first = m_fb.row(screen_y) + left;
+    const auto width = static_cast<std::size_t>(right - left + 1);
+    if (std::none_of(first, first + width, [colour](std::uint8_t p) { return p != colour; })) return;
+    std::fill_n(first, width, colour);
+    m_fb.mark_changed();
+    std::uint16_t* cells = &m_cells[static_cast<std::size_t>(screen_y / cell_height * text_columns)];
+    std::fill(cells + left / cell_width, cells + right / cell_width + 1, std::uint16_t{0});
+}
+
 void Display::plot(int screen_x, int screen_y, std::uint8_t colour) {
     if (screen_x < m_clip.left || screen_x > m_clip.right || screen_y < m_clip.top || screen_y > m_clip.bottom) return;
-    std::uint8_t& pixel = m_fb.row(screen_y)[screen_x];
-    if (pixel != colour) {
-        pixel = colour;
-        m_fb.mark_changed();
-        m_cells[static_cast<std::size_t>(screen_y / cell_height * text_columns + screen_x / cell_width)] = 0;
-    }
+    store_run(screen_y, screen_x, screen_x, colour);
 }
 
 void Display::fill_screen_rect(PixelRect rect, std::uint8_t colour) {
     const PixelRect r = intersection(rect, m_clip);
     if (r.left > r.right || r.top > r.bottom) return;
-    const auto width = static_cast<std::size_t>(r.right - r.left + 1);
-    for (int y = r.top; y <= r.bottom; ++y) {
-        std::uint8_t* first = m_fb.row(y) + r.left;
-        if (std::any_of(first, first + width, [colour](std::uint8_t p) { return p != colour; })) {
-            std::fill_n(first, width, colour);
-            m_fb.mark_changed();
-            forget_cells(y, r.left, r.right);
-        }
-    }
-}
-
-void Display::forget_cells(int screen_y, int left, int right) {
-    std::uint16_t* row = &m_cells[static_cast<std::size_t>(screen_y / cell_height * text_columns)];
-    std::fill(row + left / cell_width, row + right / cell_width + 1, std::uint16_t{0});
+    for (int y = r.top; y <= r.bottom; ++y)
+        store_run(y, r.left, r.right, colour);
 }
 
 void Display::set_pixel(int x, int y, int colour) {
@@ -196,8 +191,7 @@ void Display::fill_segments(int seed_x, int seed_y, std::uint8_t colour, std::ui
         std::uint8_t* mark = use_marks ? mark_row(y) : nullptr;
         auto paint = [&](int from, int to) {
             if (from > to) return;
-            std::fill(row + from, row + to + 1, colour);
-            forget_cells(y, from, to);
+            store_run(y, from, to, colour);
             if constexpr (use_marks) std::fill(mark + from, mark + to + 1, std::uint8_t{1});
         };
         int x = segment.left;
@@ -226,7 +220,6 @@ void Display::fill_segments(int seed_x, int seed_y, std::uint8_t colour, std::ui
             in_run = true;
         }
     }
-    m_fb.mark_changed();
 }
 
 void Display::set_viewport(int x1, int y1, int x2, int y2, int fill, int border) {

@@ -62,7 +62,7 @@ class Display {
     void fill_screen_rect(PixelRect rect, std::uint8_t colour);
     void draw_cell(int row, int column, unsigned char character);
     void line_end();
-    void forget_cells(int screen_y, int left, int right);
+    void store_run(int screen_y, int left, int right, std::uint8_t colour);
     template <bool use_marks> void fill_segments(int seed_x, int seed_y, std::uint8_t colour, std::uint8_t border);
 
     Framebuffer& m_fb;

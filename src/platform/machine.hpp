@@ -12,6 +12,8 @@ namespace ravelpix {
 // The emulated machine the program runs on: its services, over one host.
 struct Machine {
     Machine(Framebuffer& framebuffer, Host& host_) : display(framebuffer), keyboard(host_), clock(host_), host(host_) {}
+    Machine(Framebuffer& framebuffer, Host& host_, FileCalls& file_calls)
+        : display(framebuffer), keyboard(host_), clock(host_), output(file_calls), host(host_) {}
 
     Display display;
     Keyboard keyboard;

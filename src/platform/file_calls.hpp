@@ -1,0 +1,39 @@
+#pragma once
+#include <cstddef>
+#include <string>
+#include <sys/types.h>
+
+namespace ravelpix {
+
+// The system calls the file service makes, one method each, so a test can watch their order
+// and make any of them fail. Each returns what the system call returns and leaves errno set.
+class FileCalls {
+  public:
+    virtual ~FileCalls() = default;
+    virtual int create_exclusive(const std::string& path, mode_t mode) = 0; // open O_CREAT | O_EXCL
+    virtual ssize_t write(int fd, const void* data, std::size_t size) = 0;
+    virtual int fchmod(int fd, mode_t mode) = 0;
+    virtual int fchown(int fd, uid_t owner, gid_t group) = 0;
+    virtual int fdatasync(int fd) = 0;
+    virtual int close(int fd) = 0;
+    virtual int rename(const std::string& from, const std::string& to) = 0;
+    virtual int unlink(const std::string& path) = 0;
+    // Opens the folder, syncs it and closes it again.
+    virtual int sync_folder(const std::string& path) = 0;
+};
+
+// The real ones.
+class SystemFileCalls : public FileCalls {
+  public:
+    int create_exclusive(const std::string& path, mode_t mode) override;
+    ssize_t write(int fd, const void* data, std::size_t size) override;
+    int fchmod(int fd, mode_t mode) override;
+    int fchown(int fd, uid_t owner, gid_t group) override;
+    int fdatasync(int fd) override;
+    int close(int fd) override;
+    int rename(const std::string& from, const std::string& to) override;
+    int unlink(const std::string& path) override;
+    int sync_folder(const std::string& path) override;
+};
+
+} // namespace ravelpix
