@@ -61,7 +61,7 @@ TEST(CommandDispatch, RainbowModeThroughTheButtonsAsAUserSeesIt) {
     EXPECT_EQ(rainbow.state.rainbow_on, 1);
     EXPECT_EQ(rainbow.state.current_tool, ToolCode::square);
     // The click's own pass already stamped a random colour (at the button, clipped away).
-    EXPECT_EQ(rainbow.machine.random.seed(), 11837123u);
+    EXPECT_EQ(rainbow.machine.random.seed(), testing::seed_after_one_draw);
 
     ProgramRun swatch("move 320 235\ndown\npass\nmove 52 252\npass\nup\npass\n");
     swatch.run();

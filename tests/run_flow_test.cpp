@@ -80,7 +80,7 @@ TEST(RunFlow, TheQuitAreaEndsThePassBeforeTheKeyPoll) {
 TEST(RunFlow, TheTitleBarSavePassDrawsNothing) {
     ProgramRun program("move 320 235\ndown\npass\nup\npass\nmove 10 10\ndown\npass\nup\ntype n\nkey enter\n");
     program.run();
-    EXPECT_EQ(program.machine.random.seed(), 11837123u) << "one rainbow step, none in the save pass";
+    EXPECT_EQ(program.machine.random.seed(), testing::seed_after_one_draw) << "one rainbow step, none in the save pass";
 }
 
 TEST(RunFlow, FarewellShowsFourLinesAndAWaitingKeyEndsIt) {
@@ -100,9 +100,9 @@ TEST(RunFlow, ClosingTheWindowLeadsToTheExitOfferAndThenEnds) {
     };
     const Case cases[] = {
         // In the main loop: the offer comes; answered, the farewell follows.
-        {"pass\nclose\npass\ntype n\nkey enter\nshot farewell.png\nkey space\n", "farewell"},
+        {"pass\nclose\npass\ntype n\nkey enter\nkey space\n", "farewell"},
         // In the size entry: the entry is left and the offer comes.
-        {"move 310 270\ndown\npass\nup\ntype 12\nclose\nshot offer.png\ntype n\nkey enter\nkey space\n", "farewell"},
+        {"move 310 270\ndown\npass\nup\ntype 12\nclose\ntype n\nkey enter\nkey space\n", "farewell"},
         // During the offer: the program ends there.
         {"key esc\npass\ntype y\nclose\n", "offer"},
     };
@@ -113,8 +113,6 @@ TEST(RunFlow, ClosingTheWindowLeadsToTheExitOfferAndThenEnds) {
         EXPECT_EQ(farewell ? "farewell" : "offer", std::string(c.expect)) << c.script;
         EXPECT_EQ(program.state.tool_size, 10) << "a left entry changes nothing";
     }
-    std::remove("farewell.png");
-    std::remove("offer.png");
 }
 
 TEST(RunFlow, AScriptRunWritesAScreenshotOfTheFarewellAndExitsZero) {

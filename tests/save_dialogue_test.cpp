@@ -50,6 +50,8 @@ TEST_F(SaveTest, TitleBarSaveWritesTheFileAndRenamesThePicture) {
     const std::string pic = read_file("Pic.bas");
     EXPECT_EQ(cat.substr(cat.find("\r\n")), pic.substr(pic.find("\r\n"))) << "the same picture";
     EXPECT_NE(cat.find("FFFFF"), std::string::npos) << "the stroke is in the file";
+    EXPECT_EQ(testing::read_png_text_row("first.png", 12).substr(47, 15), "File Name:  CAT")
+        << "the name shows from the pass after the first save";
     EXPECT_EQ(folder.entries(), 3u);
 }
 

@@ -28,11 +28,9 @@ check() { # check NAME CONDITION...
     if "$@"; then echo "ok   $name"; else echo "FAIL $name"; failures=$((failures + 1)); fi
 }
 
+# What the run paints and saves is checked pixel by pixel in ScriptRun.PaintAndSave*; here the
+# program binary's exit status, and its files for the converter below.
 expect "paint and save" 0 "$program" --script "$scripts/paint_and_save.script"
-check "Cat.bas is 45066 bytes" test "$(wc -c <Cat.bas)" -eq 45066
-check "Pic.bas is 45056 bytes" test "$(wc -c <Pic.bas)" -eq 45056
-check "screenshots were written" test -s painted.png -a -s farewell.png
-check "637 lines" test "$(wc -l <Pic.bas)" -eq 637
 
 expect "a script that ends early" 3 "$program" --script "$scripts/ends_early.script"
 check "says the script ended" grep -q "script ended" err.txt

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "export/image_program.hpp"
 #include "host/script.hpp"
+#include "temp_folder.hpp"
+#include "test_support.hpp"
 
 namespace ravelpix {
 namespace {
@@ -66,6 +71,50 @@ TEST(Script, RejectsMalformedLinesNamingTheLine) {
             EXPECT_EQ(std::string(error.what()), c.message);
         }
     }
+}
+
+} // namespace
+} // namespace ravelpix
+
+namespace ravelpix {
+namespace {
+
+TEST(ScriptRun, PaintAndSaveLeavesThePaintedScreenAndBothFiles) {
+    testing::TempFolder folder;
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder.root());
+    const int status = run_script_file(std::string(RAVELPIX_TEST_SCRIPTS) + "/paint_and_save.script");
+    std::filesystem::current_path(previous);
+    ASSERT_EQ(status, 0);
+
+    Framebuffer painted;
+    testing::read_screenshot(folder.path("painted.png"), painted);
+    struct Pixel {
+        const char* what;
+        int screen_x, screen_y, colour;
+    };
+    const Pixel pixels[] = {
+        {"the stroke's first stamp, clipped at the left edge", 50, 25, 15},
+        {"the stroke's first stamp", 59, 39, 15},
+        {"the stroke's last stamp", 110, 80, 15},
+        {"between the stamps", 80, 60, 0},
+        {"the ring", 165, 125, 1},
+        {"the ring's filled inside", 155, 125, 1},
+        {"outside the ring", 155, 140, 0},
+        {"the canvas corner", 250, 220, 0},
+    };
+    for (const Pixel& p : pixels)
+        EXPECT_EQ(painted.at(p.screen_x, p.screen_y), p.colour) << p.what;
+    EXPECT_EQ(testing::text_row(painted, 12).substr(47, 15), "File Name:  CAT");
+    EXPECT_EQ(testing::text_row(painted, 5).substr(70, 8), "09:30:00");
+
+    EXPECT_EQ(testing::read_png_text_row(folder.path("farewell.png"), 1), farewell_lines[0]);
+    // Both files hold the same picture under their own comment lines.
+    const std::string cat = testing::read_file(folder.path("Cat.bas"));
+    const std::string pic = testing::read_file(folder.path("Pic.bas"));
+    EXPECT_EQ(cat.substr(0, cat.find("\r\n")), title_bar_header);
+    EXPECT_EQ(pic.substr(0, pic.find("\r\n")), exit_header);
+    EXPECT_EQ(cat.substr(cat.find("\r\n")), pic.substr(pic.find("\r\n")));
 }
 
 } // namespace

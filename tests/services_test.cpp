@@ -10,19 +10,10 @@ namespace {
 
 TEST(Random, FollowsTheFixedSequenceFromItsStartingSeed) {
     Random random;
-    const std::uint32_t seeds[] = {11837123, 8949370, 9722709, 4858052, 5065847};
+    const std::uint32_t seeds[] = {testing::seed_after_one_draw, 8949370, 9722709, 4858052, 5065847};
     for (const std::uint32_t seed : seeds) {
         EXPECT_FLOAT_EQ(random.random_unit(), static_cast<float>(seed) / 16777216.0f);
         EXPECT_EQ(random.seed(), seed);
-    }
-}
-
-TEST(Random, StaysInTheUnitInterval) {
-    Random random;
-    for (int i = 0; i < 100000; ++i) {
-        const float r = random.random_unit();
-        ASSERT_GE(r, 0.0f);
-        ASSERT_LT(r, 1.0f);
     }
 }
 

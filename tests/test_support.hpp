@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,10 @@
 #include "platform/screen_colours.hpp"
 
 namespace ravelpix::testing {
+
+// The generator's seed after the first random_unit of a run: the mark of one rainbow step or
+// one spray coordinate.
+inline constexpr std::uint32_t seed_after_one_draw = 11837123;
 
 // The program on a script host, in this process, so a test can look at its state and screen.
 struct ProgramRun {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+
 #include "mainloop/command_dispatch.hpp"
 #include "platform/rounding.hpp"
 #include "test_support.hpp"
@@ -182,14 +185,22 @@ TEST_F(ToolTest, FillStopsAtItsOwnColourAndAtTheCanvasEdges) {
 
 TEST_F(ToolTest, SprayStaysInItsSquareAndUsesXFirst) {
     Random replica = Random();
+    std::array<bool, 121> reached{};
     for (int i = 0; i < 3000; ++i) {
+        // A fresh canvas and a new colour for every stamp, so each dot is seen on its own.
+        clear();
+        const int colour = 1 + i % 15;
+        select_colour(state, colour);
         stamp(ToolCode::spray, 10, 155, 125);
-        const double x = to_single(100 - static_cast<double>(replica.random_unit()) * 10 + 1);
-        const double y = to_single(100 - static_cast<double>(replica.random_unit()) * 10 + 1);
-        ASSERT_EQ(at(round_half_even(x), round_half_even(y)), 15);
+        const int x = round_half_even(to_single(100 - static_cast<double>(replica.random_unit()) * 10 + 1));
+        const int y = round_half_even(to_single(100 - static_cast<double>(replica.random_unit()) * 10 + 1));
+        ASSERT_EQ(at(x, y), colour) << "stamp " << i;
+        ASSERT_EQ(painted(), 1) << "stamp " << i;
+        ASSERT_TRUE(x >= 91 && x <= 101 && y >= 91 && y <= 101) << x << "," << y;
+        reached[static_cast<std::size_t>((y - 91) * 11 + x - 91)] = true;
     }
-    EXPECT_EQ(painted(), count(91, 91, 101, 101));
-    EXPECT_EQ(count(91, 91, 101, 101), 121) << "every pixel of the square is reached";
+    EXPECT_TRUE(std::all_of(reached.begin(), reached.end(), [](bool r) { return r; }))
+        << "every pixel of the square is reached";
 }
 
 TEST(ToolState, SelectionsAndTheirRules) {
