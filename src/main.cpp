@@ -1,10 +1,55 @@
+#include <ctime>
 #include <iostream>
+#include <unistd.h>
 
 #include "host/script_host.hpp"
 #include "host/sdl_host.hpp"
+#include "keep/recovery.hpp"
 #include "mainloop/run_flow.hpp"
 #include "options.hpp"
 #include "platform/machine.hpp"
+
+namespace ravelpix {
+namespace {
+
+// A recovery file name of this run's own: its start time and process number.
+std::string recovery_path(const std::string& folder) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    return folder + "/recovery-" + stamp + "-" + std::to_string(::getpid()) + ".bas";
+}
+
+int run_window(const WindowOptions& window) {
+    const std::string folder = recovery_folder(std::getenv("XDG_STATE_HOME"), std::getenv("HOME"));
+    std::cerr << recovery_notice(recovery_files_in(folder));
+    Framebuffer framebuffer;
+    RecoveryCopy recovery(folder, folder.empty() ? std::string() : recovery_path(folder), Picture{});
+    RecoveryCopy* keeper = folder.empty() ? nullptr : &recovery;
+    try {
+        SdlHost host(framebuffer, window, keeper);
+        Machine machine(framebuffer, host);
+        PaintState state;
+        if (run_program(state, machine, keeper) == RunEnd::abandoned) {
+            if (keeper) keeper->write_now(framebuffer);
+            if (keeper && keeper->written())
+                std::cerr << "ravelpix: the unsaved picture is in " << keeper->path() << "\n";
+            return 4;
+        }
+    } catch (const WindowError& error) {
+        std::cerr << "ravelpix: " << error.what() << "\n";
+        return 1;
+    } catch (const RunAbandoned& error) {
+        std::cerr << "ravelpix: " << error.what() << "\n";
+        return 4;
+    }
+    return 0;
+}
+
+} // namespace
+} // namespace ravelpix
 
 int main(int argc, char** argv) {
     using namespace ravelpix;
@@ -23,16 +68,5 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (!options.script.empty()) return run_script_file(options.script);
-
-    Framebuffer framebuffer;
-    try {
-        SdlHost host(framebuffer, options.window);
-        Machine machine(framebuffer, host);
-        PaintState state;
-        run_program(state, machine);
-    } catch (const WindowError& error) {
-        std::cerr << "ravelpix: " << error.what() << "\n";
-        return 1;
-    }
-    return 0;
+    return run_window(options.window);
 }

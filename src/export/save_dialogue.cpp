@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "export/image_program.hpp"
+#include "platform/latin1.hpp"
 #include "platform/line_input.hpp"
 
 namespace ravelpix {
@@ -59,7 +60,9 @@ DialogueEnd run_save_dialogue(PaintState& state, Machine& machine, SaveVariant v
         display.locate(22, 3);
         display.print_text(progress_text, LineEnd::newline);
         state.save_path = state.typed_name + ".bas";
-        if (const auto error = save_image_program(machine.output, read_canvas(display), state.save_path, variant)) {
+        // The name is Latin-1 on the screen; the system's file names are UTF-8.
+        if (const auto error =
+                save_image_program(machine.output, read_canvas(display), utf8_from_latin1(state.save_path), variant)) {
             show_on_progress_row(display, error->message);
             if (variant == SaveVariant::title_bar_save) return DialogueEnd::answered;
             continue;

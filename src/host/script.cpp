@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "platform/key_codes.hpp"
+#include "platform/latin1.hpp"
 
 namespace ravelpix {
 
@@ -63,7 +64,8 @@ class LineParser {
             if (named.name == word) return character_key(named.character);
         for (const NamedScanCode& named : extended_key_names)
             if (named.name == word) return extended_key(named.code);
-        if (word.size() == 1) return character_key(word[0]);
+        if (const auto character = latin1_from_utf8(word); character && character->size() == 1)
+            return character_key((*character)[0]);
         fail("unknown key '" + std::string(word) + "'");
     }
 
@@ -107,7 +109,9 @@ class LineParser {
             command.kind = K::type;
             const std::size_t start = m_text.find("type") + 4;
             const std::string_view rest = start < m_text.size() ? m_text.substr(start + 1) : std::string_view{};
-            for (const char c : rest)
+            const std::optional<std::string> text = latin1_from_utf8(rest);
+            if (!text) fail("'type' takes UTF-8 text of Latin-1 characters only");
+            for (const char c : *text)
                 command.keys.push_back(character_key(c));
         } else if (verb == "clock") {
             arity(1, 1);

@@ -3,30 +3,21 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <iostream>
 #include <string>
+#include <sys/signalfd.h>
+#include <unistd.h>
 
+#include "host/sdl_keys.hpp"
+#include "keep/recovery.hpp"
 #include "platform/screen_colours.hpp"
 
 namespace ravelpix {
 
 namespace {
-
-struct ExtendedKey {
-    SDL_Keycode sdl;
-    std::uint8_t scan_code;
-};
-
-namespace sc = scan_code;
-// The keys that have no character, by the scan codes the program knows them by.
-constexpr ExtendedKey extended_keys[] = {
-    {SDLK_UP, sc::up},         {SDLK_DOWN, sc::down},  {SDLK_LEFT, sc::left},      {SDLK_RIGHT, sc::right},
-    {SDLK_HOME, sc::home},     {SDLK_END, sc::end},    {SDLK_PAGEUP, sc::page_up}, {SDLK_PAGEDOWN, sc::page_down},
-    {SDLK_INSERT, sc::insert}, {SDLK_DELETE, sc::del}, {SDLK_F1, sc::f1},          {SDLK_F2, sc::f2},
-    {SDLK_F3, sc::f3},         {SDLK_F4, sc::f4},      {SDLK_F5, sc::f5},          {SDLK_F6, sc::f6},
-    {SDLK_F7, sc::f7},         {SDLK_F8, sc::f8},      {SDLK_F9, sc::f9},          {SDLK_F10, sc::f10},
-    {SDLK_F11, sc::f11},       {SDLK_F12, sc::f12},
-};
 
 std::uint16_t button_bit(std::uint8_t sdl_button) {
     switch (sdl_button) {
@@ -48,17 +39,49 @@ int desktop_scale() {
     return std::max(1, std::min((bounds.w - 16) / screen_width, (bounds.h - 48) / screen_height));
 }
 
+// Drivers that open no window anyone can see; taken only when asked for by name.
+bool shows_nothing(const char* driver) {
+    return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0 ||
+                      std::strcmp(driver, "evdev") == 0);
+}
+
+sigset_t termination_signals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal : {SIGHUP, SIGINT, SIGTERM})
+        sigaddset(&set, signal);
+    return set;
+}
+
+void tell_where_the_picture_is(const RecoveryCopy* recovery) {
+    if (recovery && recovery->written())
+        std::cerr << "ravelpix: the unsaved picture is in " << recovery->path() << "\n";
+}
+
 } // namespace
 
-SdlHost::SdlHost(Framebuffer& framebuffer, const WindowOptions& options) : m_framebuffer(framebuffer) {
+SdlHost::SdlHost(Framebuffer& framebuffer, const WindowOptions& options, RecoveryCopy* recovery)
+    : m_framebuffer(framebuffer), m_recovery(recovery) {
+    // Termination requests become events read in the passes, for every thread SDL starts.
+    const sigset_t signals = termination_signals();
+    pthread_sigmask(SIG_BLOCK, &signals, &m_saved_mask);
+    m_signal_fd = signalfd(-1, &signals, SFD_NONBLOCK | SFD_CLOEXEC);
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // The picture is small and paletted: the window's own surface in software, no GL stack.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // The click that focuses the window acts like any other.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    const char* asked_driver = std::getenv("SDL_VIDEODRIVER");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) throw WindowError(std::string("cannot open a window: ") + SDL_GetError());
-    m_scale = options.scale > 0 ? options.scale : desktop_scale();
+    if (shows_nothing(SDL_GetCurrentVideoDriver()) && !(asked_driver && *asked_driver)) {
+        SDL_Quit();
+        throw WindowError("cannot open a window: no display was found (is DISPLAY or WAYLAND_DISPLAY set?)");
+    }
+    int scale = options.scale > 0 ? options.scale : desktop_scale();
     int x = SDL_WINDOWPOS_CENTERED;
     int y = SDL_WINDOWPOS_CENTERED;
-    int width = screen_width * m_scale;
-    int height = screen_height * m_scale;
+    int width = screen_width * scale;
+    int height = screen_height * scale;
     Uint32 flags = SDL_WINDOW_RESIZABLE;
     SDL_Rect desktop;
     if (options.fullscreen && SDL_GetDisplayBounds(0, &desktop) == 0) {
@@ -72,6 +95,8 @@ SdlHost::SdlHost(Framebuffer& framebuffer, const WindowOptions& options) : m_fra
         SDL_Quit();
         throw WindowError("cannot open a window: " + error);
     }
+    m_display_loss = {display_lost, this};
+    watch_display(m_window, m_display_loss);
     SDL_ShowCursor(SDL_DISABLE);
     SDL_StartTextInput();
 
@@ -86,18 +111,39 @@ SdlHost::SdlHost(Framebuffer& framebuffer, const WindowOptions& options) : m_fra
 }
 
 SdlHost::~SdlHost() {
+    SDL_StopTextInput();
+    if (m_shadow) SDL_FreeSurface(m_shadow);
     if (m_window) SDL_DestroyWindow(m_window);
     SDL_Quit();
+    if (m_signal_fd >= 0) ::close(m_signal_fd);
+    pthread_sigmask(SIG_SETMASK, &m_saved_mask, nullptr);
+}
+
+// Runs inside the display library, which cannot go on: keep the picture and end here.
+void SdlHost::display_lost(void* context) {
+    auto* host = static_cast<SdlHost*>(context);
+    if (host->m_recovery) host->m_recovery->write_now(host->m_framebuffer);
+    std::cerr << "ravelpix: the display went away\n";
+    tell_where_the_picture_is(host->m_recovery);
+    std::_Exit(4);
 }
 
 void SdlHost::show_pointer() {
     SDL_ShowCursor(SDL_ENABLE);
 }
 
-// The only place where window pixels become screen pixels.
-void SdlHost::set_pointer_from_window(int window_x, int window_y) {
-    m_pointer.screen_x = std::clamp((window_x - m_offset_x) / m_scale, 0, screen_width - 1);
-    m_pointer.screen_y = std::clamp((window_y - m_offset_y) / m_scale, 0, screen_height - 1);
+void SdlHost::read_signals() {
+    if (m_signal_fd < 0) return;
+    signalfd_siginfo info;
+    while (::read(m_signal_fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+        if (m_recovery) m_recovery->write_now(m_framebuffer);
+        if (info.ssi_signo == SIGHUP) {
+            tell_where_the_picture_is(m_recovery);
+            throw RunAbandoned("the terminal or session went away");
+        }
+        // A termination request takes the road of a window close: to the exit offer first.
+        m_keys.push(close_request);
+    }
 }
 
 void SdlHost::handle(const SDL_Event& event) {
@@ -110,58 +156,39 @@ void SdlHost::handle(const SDL_Event& event) {
             m_layout_changed = true;
         break;
     case SDL_MOUSEMOTION:
-        set_pointer_from_window(event.motion.x, event.motion.y);
+        m_pointer.screen_x = m_layout.screen_x(event.motion.x);
+        m_pointer.screen_y = m_layout.screen_y(event.motion.y);
         break;
-    case SDL_MOUSEBUTTONDOWN:
-        set_pointer_from_window(event.button.x, event.button.y);
-        m_pointer.buttons = static_cast<std::uint16_t>(m_pointer.buttons | button_bit(event.button.button));
-        m_pressed_since_read = static_cast<std::uint16_t>(m_pressed_since_read | button_bit(event.button.button));
-        break;
-    case SDL_MOUSEBUTTONUP:
-        set_pointer_from_window(event.button.x, event.button.y);
-        m_pointer.buttons = static_cast<std::uint16_t>(m_pointer.buttons & ~button_bit(event.button.button));
-        break;
-    case SDL_TEXTINPUT: {
-        // UTF-8; the text layer has the Latin-1 characters.
-        const auto* text = reinterpret_cast<const unsigned char*>(event.text.text);
-        for (std::size_t i = 0; text[i];) {
-            unsigned code = text[i];
-            std::size_t length = 1;
-            if (code >= 0xC0 && code < 0xE0 && text[i + 1]) {
-                code = ((code & 0x1F) << 6) | (text[i + 1] & 0x3F);
-                length = 2;
-            } else if (code >= 0x80) {
-                code = 0xFFFF;
-                while (text[i + length] && (text[i + length] & 0xC0) == 0x80)
-                    ++length;
-            }
-            if (code >= 32 && code < 256 && code != 127)
-                m_keys.push({HostKey::Kind::character, static_cast<std::uint8_t>(code)});
-            i += length;
-        }
+    case SDL_MOUSEBUTTONDOWN: {
+        const std::uint16_t bit = button_bit(event.button.button);
+        m_pointer.screen_x = m_layout.screen_x(event.button.x);
+        m_pointer.screen_y = m_layout.screen_y(event.button.y);
+        // A press on the bars around the picture acts on nothing until it is released.
+        if (m_layout.shows_screen(event.button.x, event.button.y)) m_buttons.press(bit);
         break;
     }
-    case SDL_KEYDOWN: {
-        const SDL_Keycode sym = event.key.keysym.sym;
-        if (sym == SDLK_ESCAPE)
-            m_keys.push(character_key(escape_key));
-        else if (sym == SDLK_RETURN || sym == SDLK_KP_ENTER)
-            m_keys.push(character_key(enter_key));
-        else if (sym == SDLK_BACKSPACE)
-            m_keys.push(character_key(backspace_key));
-        else if (sym == SDLK_TAB)
-            m_keys.push(character_key(tab_key));
-        else
-            for (const ExtendedKey& key : extended_keys)
-                if (key.sdl == sym) m_keys.push(extended_key(key.scan_code));
+    case SDL_MOUSEBUTTONUP: {
+        const std::uint16_t bit = button_bit(event.button.button);
+        m_pointer.screen_x = m_layout.screen_x(event.button.x);
+        m_pointer.screen_y = m_layout.screen_y(event.button.y);
+        m_buttons.release(bit);
         break;
     }
+    case SDL_TEXTINPUT:
+        // A letter typed with Alt or Super held is a chord, not text.
+        if (!m_chord) queue_text(event.text.text, m_keys);
+        break;
+    case SDL_KEYDOWN:
+        m_chord = is_chord(event.key.keysym.mod);
+        if (const auto key = key_for_press(event.key.keysym.sym, event.key.keysym.mod)) m_keys.push(*key);
+        break;
     default:
         break;
     }
 }
 
 void SdlHost::pump_events() {
+    read_signals();
     SDL_Event event;
     while (SDL_PollEvent(&event))
         handle(event);
@@ -173,30 +200,32 @@ void SdlHost::pump_events() {
 void SdlHost::update_layout() {
     SDL_Surface* surface = SDL_GetWindowSurface(m_window);
     if (!surface) return;
-    m_scale = std::max(1, std::min(surface->w / screen_width, surface->h / screen_height));
-    m_offset_x = std::max(0, (surface->w - screen_width * m_scale) / 2);
-    m_offset_y = std::max(0, (surface->h - screen_height * m_scale) / 2);
+    m_layout = WindowLayout::for_surface(surface->w, surface->h);
+    if (m_shadow) SDL_FreeSurface(m_shadow);
+    m_shadow = nullptr;
+    // A surface of another pixel size gets the picture through a 4-byte copy that SDL converts.
+    if (surface->format->BytesPerPixel != 4)
+        m_shadow = SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_XRGB8888);
+    const SDL_PixelFormat* format = m_shadow ? m_shadow->format : surface->format;
     for (int i = 0; i < 16; ++i) {
         const Rgb c = screen_rgb(i);
-        m_pixel_values[static_cast<std::size_t>(i)] = SDL_MapRGB(surface->format, c.red, c.green, c.blue);
+        m_pixel_values[static_cast<std::size_t>(i)] = SDL_MapRGB(format, c.red, c.green, c.blue);
     }
-    SDL_FillRect(surface, nullptr, m_pixel_values[0]);
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    if (m_shadow) SDL_FillRect(m_shadow, nullptr, m_pixel_values[0]);
     m_layout_changed = false;
 }
 
-void SdlHost::present() {
-    if (m_layout_changed) update_layout();
-    SDL_Surface* surface = SDL_GetWindowSurface(m_window);
-    if (!surface || surface->format->BytesPerPixel != 4) return;
+void SdlHost::draw_scaled(SDL_Surface* surface) {
     if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
-    const int scale = m_scale;
-    const int visible_width = std::min(screen_width * scale, surface->w - m_offset_x);
+    const int scale = m_layout.scale;
+    const int visible_width = std::min(screen_width * scale, surface->w - m_layout.offset_x);
     for (int y = 0; y < screen_height; ++y) {
-        const int target_y = m_offset_y + y * scale;
+        const int target_y = m_layout.offset_y + y * scale;
         if (target_y + scale > surface->h) break;
         auto* target =
             reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(surface->pixels) + target_y * surface->pitch) +
-            m_offset_x;
+            m_layout.offset_x;
         const std::uint8_t* source = m_framebuffer.row(y);
         for (int x = 0; x < visible_width; ++x)
             target[x] = m_pixel_values[source[x / scale]];
@@ -206,6 +235,18 @@ void SdlHost::present() {
                 reinterpret_cast<std::uint32_t*>(reinterpret_cast<std::uint8_t*>(target) + copy * surface->pitch));
     }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+}
+
+void SdlHost::present() {
+    if (m_layout_changed) update_layout();
+    SDL_Surface* surface = SDL_GetWindowSurface(m_window);
+    if (!surface) return;
+    if (m_shadow) {
+        draw_scaled(m_shadow);
+        SDL_BlitSurface(m_shadow, nullptr, surface, nullptr);
+    } else {
+        draw_scaled(surface);
+    }
     SDL_UpdateWindowSurface(m_window);
     m_framebuffer.clear_changed();
     m_last_present = SDL_GetPerformanceCounter();
@@ -249,9 +290,7 @@ PointerSample SdlHost::read_pointer() {
     if (m_pass_interval != 0 || SDL_GetPerformanceCounter() - m_last_pump > m_frequency / 1000) pump_events();
     present_if_due();
     PointerSample sample = m_pointer;
-    // A click shorter than a pass still reads as down once.
-    sample.buttons = static_cast<std::uint16_t>(sample.buttons | m_pressed_since_read);
-    m_pressed_since_read = 0;
+    sample.buttons = m_buttons.read();
     return sample;
 }
 
@@ -264,7 +303,7 @@ HostKey SdlHost::wait_key() {
         pump_events();
         if (!m_keys.empty()) {
             // Clicks made while answering are not commands.
-            m_pressed_since_read = 0;
+            m_buttons.forget_presses();
             return *m_keys.pop();
         }
         present_if_due();

@@ -1,16 +1,22 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <signal.h>
 #include <stdexcept>
 
+#include "host/display_watch.hpp"
+#include "host/window_layout.hpp"
 #include "platform/framebuffer.hpp"
 #include "platform/host.hpp"
 #include "platform/key_codes.hpp"
 
 struct SDL_Window;
+struct SDL_Surface;
 union SDL_Event;
 
 namespace ravelpix {
+
+class RecoveryCopy;
 
 inline constexpr int default_pass_rate = 500;
 
@@ -25,11 +31,20 @@ class WindowError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// The run cannot go on (a hangup, a second termination request): the recovery copy has been
+// written and the program must end.
+class RunAbandoned : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
 // A real window: the framebuffer scaled by whole pixels into the window's own surface, the
-// system cursor as the pointer, keys as the program's key codes.
+// system cursor as the pointer, keys as the program's key codes. Hangups and termination
+// requests arrive as events too: a termination request is a window close, a hangup ends the
+// run; both write the recovery copy first.
 class SdlHost : public Host {
   public:
-    SdlHost(Framebuffer& framebuffer, const WindowOptions& options);
+    SdlHost(Framebuffer& framebuffer, const WindowOptions& options, RecoveryCopy* recovery);
     ~SdlHost() override;
     SdlHost(const SdlHost&) = delete;
     SdlHost& operator=(const SdlHost&) = delete;
@@ -43,20 +58,23 @@ class SdlHost : public Host {
   private:
     void pump_events();
     void handle(const SDL_Event& event);
-    void set_pointer_from_window(int window_x, int window_y);
+    void read_signals();
     void update_layout();
     void present_if_due();
     void present();
+    void draw_scaled(SDL_Surface* surface);
     void pace();
+    static void display_lost(void* host);
 
     Framebuffer& m_framebuffer;
+    RecoveryCopy* m_recovery;
     SDL_Window* m_window = nullptr;
+    SDL_Surface* m_shadow = nullptr; // for window surfaces that are not 4 bytes a pixel
     KeyQueue m_keys;
     PointerSample m_pointer;
-    std::uint16_t m_pressed_since_read = 0;
-    int m_scale = 1;
-    int m_offset_x = 0;
-    int m_offset_y = 0;
+    ButtonLatch m_buttons;
+    bool m_chord = false; // Alt or Super held with the last key press
+    WindowLayout m_layout;
     bool m_layout_changed = true;
     std::uint64_t m_frequency = 0;
     std::uint64_t m_present_interval = 0;
@@ -65,6 +83,9 @@ class SdlHost : public Host {
     std::uint64_t m_next_pass = 0;
     std::uint64_t m_last_pump = 0;
     std::array<std::uint32_t, 16> m_pixel_values{};
+    int m_signal_fd = -1;
+    sigset_t m_saved_mask{};
+    DisplayLoss m_display_loss{};
 };
 
 } // namespace ravelpix

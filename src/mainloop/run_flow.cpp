@@ -38,9 +38,10 @@ bool run_pass(PaintState& state, Machine& machine) {
     return !(key.is(escape_key) || key.closes());
 }
 
-RunEnd end_run(PaintState& state, Machine& machine) {
+RunEnd end_run(PaintState& state, Machine& machine, RecoveryCopy* recovery) {
     if (run_save_dialogue(state, machine, SaveVariant::exit_save) == DialogueEnd::window_closed)
         return RunEnd::abandoned;
+    if (recovery) recovery->discard();
     Display& display = machine.display;
     display.set_mode(13);
     display.set_mode(12);
@@ -51,11 +52,11 @@ RunEnd end_run(PaintState& state, Machine& machine) {
     return RunEnd::finished;
 }
 
-RunEnd run_program(PaintState& state, Machine& machine) {
+RunEnd run_program(PaintState& state, Machine& machine, RecoveryCopy* recovery) {
     start_up(state, machine);
-    while (run_pass(state, machine)) {
-    }
-    return end_run(state, machine);
+    while (run_pass(state, machine))
+        if (recovery) recovery->keep(machine.display.framebuffer());
+    return end_run(state, machine, recovery);
 }
 
 } // namespace ravelpix

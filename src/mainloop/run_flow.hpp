@@ -1,6 +1,7 @@
 #pragma once
 #include <string_view>
 
+#include "keep/recovery.hpp"
 #include "platform/machine.hpp"
 #include "state/paint_state.hpp"
 
@@ -20,12 +21,14 @@ enum class RunEnd { finished, abandoned };
 void start_up(PaintState& state, Machine& machine);
 // One pass of the main loop; false when the loop must stop.
 bool run_pass(PaintState& state, Machine& machine);
-// The exit save offer, the farewell screen and the wait for a key.
-RunEnd end_run(PaintState& state, Machine& machine);
+// The exit save offer, the farewell screen and the wait for a key. Once the offer is answered
+// the recovery copy, if any, is no longer needed.
+RunEnd end_run(PaintState& state, Machine& machine, RecoveryCopy* recovery = nullptr);
 
 // The whole life of the program: start-up, passes until one says stop, the end of the run.
 // A window close in the loop or in one of its dialogues leads to the exit offer, as Escape
-// would; a close during the offer abandons the run, one during the farewell ends it.
-RunEnd run_program(PaintState& state, Machine& machine);
+// would; a close during the offer abandons the run, one during the farewell ends it. With a
+// recovery copy, the passes keep it up to date.
+RunEnd run_program(PaintState& state, Machine& machine, RecoveryCopy* recovery = nullptr);
 
 } // namespace ravelpix

@@ -56,6 +56,7 @@ class Display {
     int cursor_row() const { return m_row; }
     int cursor_column() const { return m_column; }
     int text_colour() const { return m_text_colour; }
+    const Framebuffer& framebuffer() const { return m_fb; }
 
   private:
     void plot(int screen_x, int screen_y, std::uint8_t colour);

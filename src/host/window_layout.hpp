@@ -1,0 +1,58 @@
+#pragma once
+#include <algorithm>
+#include <cstdint>
+
+#include "platform/framebuffer.hpp"
+
+namespace ravelpix {
+
+// Where the screen sits in a window surface: scaled by whole pixels, centred, the rest black.
+struct WindowLayout {
+    int scale = 1;
+    int offset_x = 0;
+    int offset_y = 0;
+
+    static WindowLayout for_surface(int surface_width, int surface_height) {
+        WindowLayout layout;
+        layout.scale = std::max(1, std::min(surface_width / screen_width, surface_height / screen_height));
+        layout.offset_x = std::max(0, (surface_width - screen_width * layout.scale) / 2);
+        layout.offset_y = std::max(0, (surface_height - screen_height * layout.scale) / 2);
+        return layout;
+    }
+
+    // Whether a window pixel shows the picture rather than a bar around it.
+    bool shows_screen(int window_x, int window_y) const {
+        return window_x >= offset_x && window_y >= offset_y && window_x < offset_x + screen_width * scale &&
+               window_y < offset_y + screen_height * scale;
+    }
+
+    // The one place where window pixels become screen pixels; held to the screen's edges.
+    int screen_x(int window_x) const { return std::clamp((window_x - offset_x) / scale, 0, screen_width - 1); }
+    int screen_y(int window_y) const { return std::clamp((window_y - offset_y) / scale, 0, screen_height - 1); }
+};
+
+// The button word as the program reads it once a pass. A click that begins and ends between
+// two reads still reads as down once, so no click is lost to the pass rate.
+class ButtonLatch {
+  public:
+    void press(std::uint16_t bit) {
+        m_held = static_cast<std::uint16_t>(m_held | bit);
+        m_pressed = static_cast<std::uint16_t>(m_pressed | bit);
+    }
+    void release(std::uint16_t bit) { m_held = static_cast<std::uint16_t>(m_held & ~bit); }
+    // The buttons down now or pressed since the last read.
+    std::uint16_t read() {
+        const auto buttons = static_cast<std::uint16_t>(m_held | m_pressed);
+        m_pressed = 0;
+        return buttons;
+    }
+    // Presses made while the program was not reading the pointer are not commands.
+    void forget_presses() { m_pressed = 0; }
+    std::uint16_t held() const { return m_held; }
+
+  private:
+    std::uint16_t m_held = 0;
+    std::uint16_t m_pressed = 0;
+};
+
+} // namespace ravelpix

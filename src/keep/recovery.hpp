@@ -1,0 +1,62 @@
+#pragma once
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "export/picture.hpp"
+#include "platform/framebuffer.hpp"
+#include "platform/output_file.hpp"
+
+namespace ravelpix {
+
+// The folder recovery files live in: $XDG_STATE_HOME/ravelpix, else ~/.local/state/ravelpix.
+// Empty when neither variable says where that is.
+std::string recovery_folder(const char* xdg_state_home, const char* home);
+
+// The recovery files that earlier runs left in a folder, oldest name first.
+std::vector<std::string> recovery_files_in(const std::string& folder);
+
+// What the program says on standard error about recovery files left by earlier runs.
+std::string recovery_notice(const std::vector<std::string>& files);
+
+// The canvas as it stands in the framebuffer, whatever the viewport.
+Picture canvas_of(const Framebuffer& framebuffer);
+
+// An up-to-date copy of the canvas in a file of its own while the run has changes that the
+// file does not hold yet, written the safe way a save is: never more than max_lag behind the
+// canvas, at once when asked, and gone when the run ends as it should.
+class RecoveryCopy {
+  public:
+    using Clock = std::chrono::steady_clock;
+    static constexpr std::chrono::seconds max_lag{10};
+    // How often the canvas is compared with the copy: well inside max_lag.
+    static constexpr std::chrono::seconds check_interval{1};
+
+    RecoveryCopy(std::string folder, std::string path, const Picture& base);
+
+    // Once a pass: cheap, except once a check_interval, when the canvas is compared.
+    void keep(const Framebuffer& framebuffer, Clock::time_point now = Clock::now());
+    // Now, whatever the time (a signal, a lost display). Nothing once the run has ended.
+    void write_now(const Framebuffer& framebuffer);
+    // The run ended as it should: the file goes and nothing is written any more.
+    void discard();
+
+    const std::string& path() const { return m_path; }
+    bool written() const { return m_written; }
+    // Why the last write failed, if it did.
+    const std::optional<FileError>& error() const { return m_error; }
+
+  private:
+    void write(const Picture& picture);
+
+    std::string m_folder;
+    std::string m_path;
+    Picture m_held; // what the file holds, or the start's picture while there is no file
+    bool m_written = false;
+    bool m_discarded = false;
+    Clock::time_point m_next_check{};
+    std::optional<FileError> m_error;
+};
+
+} // namespace ravelpix
