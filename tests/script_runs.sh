@@ -59,6 +59,23 @@ check "writes nothing" test ! -e x.png
 expect "convert help" 0 "$convert" --help
 expect "a bad header" 2 "$convert" --header middle pic.png x.bas
 
+# An older file that its reader may not write is never replaced, for root and for anyone else.
+if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
+    chmod 755 "$work" && mkdir shared && chmod 1777 shared
+    printf 'mine\r\n' >shared/Kept.bas && chmod 444 shared/Kept.bas && chown nobody shared/Kept.bas
+    printf 'theirs\r\n' >shared/Root.bas && chmod 644 shared/Root.bas
+    for name in Kept Root; do
+        printf 'key esc\npass\ntype y\nkey enter\ntype shared/%s\nkey enter\ntype n\nkey enter\nkey space\n' "$name" \
+            >"shared/$name.script"
+        chmod 644 "shared/$name.script"
+        expect "a read-only $name.bas, as nobody" 0 setpriv --reuid=nobody --regid=nogroup --clear-groups \
+            "$program" --script "shared/$name.script"
+    done
+    check "the file its owner made read-only is as it was" test "$(cat shared/Kept.bas)" = "$(printf 'mine\r')"
+    check "another user's file is as it was" test "$(cat shared/Root.bas)" = "$(printf 'theirs\r')"
+    check "no temporary file is left" test "$(ls -A shared | grep -c '^\.')" -eq 0
+fi
+
 # --help and the manual page agree on every option.
 sed 's/\\//g' "$manual" >manual.txt
 for tool in "$program" "$convert"; do

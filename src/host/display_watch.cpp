@@ -10,9 +10,13 @@ namespace ravelpix {
 #if defined(SDL_VIDEO_DRIVER_X11)
 namespace {
 
-void on_io_error(::Display* /*display*/, void* user_data) {
-    const auto* loss = static_cast<const DisplayLoss*>(user_data);
-    loss->handle(loss->context);
+// The display library calls its I/O error handler without any context, for whichever of the
+// library's connections broke first, so the one window's loss is kept here.
+const DisplayLoss* watched_loss = nullptr;
+
+int on_io_error(::Display* /*display*/) {
+    if (watched_loss) watched_loss->handle(watched_loss->context);
+    return 0;
 }
 
 } // namespace
@@ -22,8 +26,10 @@ void watch_display(SDL_Window* window, const DisplayLoss& loss) {
 #if defined(SDL_VIDEO_DRIVER_X11)
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11)
-        XSetIOErrorExitHandler(info.info.x11.display, on_io_error, const_cast<DisplayLoss*>(&loss));
+    if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
+        watched_loss = &loss;
+        XSetIOErrorHandler(on_io_error);
+    }
 #else
     (void)window;
     (void)loss;

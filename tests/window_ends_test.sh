@@ -1,0 +1,102 @@
+#!/bin/sh
+# How a window run ends when it is not asked to: hangups, termination requests, a display
+# that goes away, no display at all; and what it shows on a 16-bit display and saves under a
+# typed name with an accent. Nothing painted is ever lost.
+window_pixels=$2
+. "$(dirname "$0")/window_lib.sh"
+
+# The canvas that one click with the default square at screen (150, 120) paints, as an exit
+# save writes it: what every recovery file below must hold, byte for byte.
+printf 'move 150 120\ndown\npass\nup\npass\nkey esc\npass\ntype y\nkey enter\ntype expected\nkey enter\nkey space\n' \
+    >expected.script
+"$program" --script expected.script || fail "the headless run failed"
+paint() { click 150 120; at 400 400; }
+holds_the_picture() { # holds_the_picture WHY
+    file=$(recovery_file)
+    [ -n "$file" ] || fail "$1: no recovery file"
+    cmp -s "$file" expected.bas || fail "$1: the recovery file is not the painted canvas"
+}
+forget_recovery() { rm -f "$XDG_STATE_HOME"/ravelpix/*; }
+
+xvfb
+start 1
+paint
+kill -HUP "$program_pid"
+ended 4 "a hangup did not end the run"
+holds_the_picture "hangup"
+forget_recovery
+grep -q "unsaved picture is in" program.log || fail "the hangup did not say where the picture is"
+ok "a hangup keeps the picture and ends with status 4"
+
+start 1
+paint
+kill -TERM "$program_pid"; sleep 0.5
+running || fail "the first termination request ended the run"
+holds_the_picture "first termination request"
+kill -TERM "$program_pid"
+ended 4 "a second termination request did not end the run"
+holds_the_picture "second termination request"
+forget_recovery
+ok "a termination request leads to the exit offer, a second one ends with status 4"
+
+start 1
+paint
+close_twice() { xdotool key Escape; sleep 0.3; kill -TERM "$program_pid"; }
+close_twice
+ended 4 "a termination request during the exit offer did not end the run"
+holds_the_picture "termination during the offer"
+forget_recovery
+ok "a termination request during the exit offer ends with status 4"
+
+start 1
+paint
+xdotool key Escape; sleep 0.2
+answer n
+xdotool key space
+ended 0 "the farewell did not end"
+[ -z "$(recovery_file)" ] || fail "a run that ended normally left its recovery file"
+ok "a normal end removes the recovery file"
+
+# An accent in the typed name: Latin-1 on the screen, UTF-8 on the disk.
+start 1
+xdotool key Escape; sleep 0.2
+answer y
+xdotool type --delay 80 "café"; xdotool key Return; sleep 0.2
+saved "café.bas" "the name with an accent was not saved as UTF-8"
+xdotool key space
+ended 0 "the farewell did not end"
+ok "a typed é gives café.bas"
+
+# Earlier runs' recovery files are named at start.
+mkdir -p "$XDG_STATE_HOME/ravelpix"
+cp expected.bas "$XDG_STATE_HOME/ravelpix/recovery-20261201-120000-1.bas"
+start 1
+grep -q "recovery-20261201-120000-1.bas" program.log || fail "the earlier recovery file was not named"
+grep -q "ravelpix-convert FILE.bas FILE.png" program.log || fail "no word on how to open it"
+forget_recovery
+paint
+kill -9 "$xvfb_pid"; xvfb_pid=""
+ended 4 "a lost display did not end the run"
+holds_the_picture "lost display"
+forget_recovery
+ok "a lost display keeps the picture and ends with status 4"
+
+# No display at all: a message, status 1, no invisible window.
+env -u DISPLAY -u WAYLAND_DISPLAY "$program" >nodisplay.log 2>&1 </dev/null
+status=$?
+[ "$status" -eq 1 ] || fail "with no display the status is $status"
+grep -q "cannot open a window" nodisplay.log || fail "with no display nothing was said"
+ok "no display: status 1 and a message"
+
+# A 16-bit display shows the same screen.
+xvfb 16
+start 1
+at 400 400
+# 16 bits hold 5 or 6 bits a channel: colours within a few steps of the 8-bit ones.
+colours=$("$window_pixels" "$window" 5 5 100 400 60 30 | tr '\n' ' ')
+echo "$colours" | awk '{ split("0 0 170 170 170 170 0 0 0", want, " ");
+    for (i = 1; i <= 9; i++) if ($i - want[i] > 8 || want[i] - $i > 8) exit 1 }' ||
+    fail "a 16-bit display shows $colours"
+ok "a 16-bit display shows the title bar, the background and the canvas"
+
+echo "window ends test passed"

@@ -1,0 +1,84 @@
+# Shared steps of the real-window tests: an Xvfb display of their own, the program in a window
+# on it, xdotool as the person at the keyboard and the mouse. Sourced with the program as $1.
+set -u
+program=$1
+work=$(mktemp -d)
+xvfb_pid=""
+program_pid=""
+extra_pids=""
+cleanup() {
+    [ -n "$program_pid" ] && kill -9 "$program_pid" 2>/dev/null
+    for pid in $extra_pids; do kill "$pid" 2>/dev/null; done
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; [ -f "$work/program.log" ] && sed 's/^/  program: /' "$work/program.log"; exit 1; }
+ok() { echo "ok   $*"; }
+
+# Recovery files of these runs go to the test's own folder.
+export XDG_STATE_HOME="$work/state"
+
+# xvfb [DEPTH]: a display of its own, 1600 x 1200, 24 bits unless told.
+xvfb() {
+    display=""
+    for n in $(seq 90 190); do
+        if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
+    done
+    [ -n "$display" ] || fail "no free display number"
+    Xvfb "$display" -screen 0 "1600x1200x${1:-24}" -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    export DISPLAY="$display"
+    for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && return; sleep 0.1; done
+    fail "Xvfb did not start"
+}
+
+# start SCALE [OPTIONS...]: the program in its window; sets program_pid, window and scale.
+start() {
+    scale=$1
+    shift
+    "$program" --scale "$scale" "$@" >"$work/program.log" 2>&1 &
+    program_pid=$!
+    window=$(timeout 10 xdotool search --sync --onlyvisible --name '^ravelpix$' | head -n 1)
+    [ -n "$window" ] || fail "the window did not appear"
+    sleep 0.5 # let the first frame be shown before the first click
+}
+
+# Screen pixel (x, y) is the middle of window pixels (scale x, scale y) and onwards.
+at() { xdotool mousemove --window "$window" $(( $1 * scale + scale / 2 )) $(( $2 * scale + scale / 2 )); sleep 0.05; }
+click() { at "$1" "$2"; xdotool mousedown 1; sleep 0.1; xdotool mouseup 1; sleep 0.1; }
+stroke() { # stroke X1 Y1 X2 Y2 ...: the left button held along the points
+    at "$1" "$2"; xdotool mousedown 1; sleep 0.1; shift 2
+    while [ $# -ge 2 ]; do at "$1" "$2"; shift 2; done
+    xdotool mouseup 1; sleep 0.1
+}
+answer() { xdotool type --delay 50 "$1"; xdotool key Return; sleep 0.1; }
+
+# saved FILE WHY: waits for the program to write FILE.
+saved() {
+    for _ in $(seq 50); do [ -f "$1" ] && return; sleep 0.1; done
+    fail "$2"
+}
+# ended STATUS WHY: waits up to 5 s for the program to end, which it must do with STATUS.
+ended() {
+    for _ in $(seq 50); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$program_pid" 2>/dev/null && fail "$2"
+    wait "$program_pid"
+    status=$?
+    program_pid=""
+    [ "$status" -eq "$1" ] || fail "$2: exit status $status, expected $1"
+}
+running() { kill -0 "$program_pid" 2>/dev/null; }
+
+# Canvas pixel (x, y) is digit 201x + y of the DATA lines after the size line.
+pixel_of() {
+    awk -v x="$2" -v y="$3" 'NR > 15 { sub(/\r$/, ""); digits = digits substr($0, 6) }
+        END { print substr(digits, 201 * x + y + 1, 1) }' "$1"
+}
+expect_pixel() { # expect_pixel FILE X Y DIGIT
+    got=$(pixel_of "$1" "$2" "$3")
+    [ "$got" = "$4" ] || fail "$1: canvas ($2,$3) is $got, expected $4"
+}
+recovery_file() { ls "$XDG_STATE_HOME"/ravelpix/recovery-*.bas 2>/dev/null | head -n 1; }
+
+cd "$work" || exit 1
