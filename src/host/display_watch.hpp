@@ -15,4 +15,8 @@ struct DisplayLoss {
 // nothing is watched). loss must outlive the window.
 void watch_display(SDL_Window* window, const DisplayLoss& loss);
 
+// The file descriptor of the window's display connection, readable when events come; -1
+// where there is none to watch.
+int display_connection(SDL_Window* window);
+
 } // namespace ravelpix

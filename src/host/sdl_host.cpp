@@ -8,6 +8,7 @@
 #include <ctime>
 #include <iostream>
 #include <string>
+#include <poll.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
@@ -97,6 +98,7 @@ SdlHost::SdlHost(Framebuffer& framebuffer, const WindowOptions& options, Recover
     }
     m_display_loss = {display_lost, this};
     watch_display(m_window, m_display_loss);
+    m_display_fd = display_connection(m_window);
     SDL_ShowCursor(SDL_DISABLE);
     SDL_StartTextInput();
 
@@ -298,6 +300,15 @@ std::optional<HostKey> SdlHost::poll_key() {
     return m_keys.pop();
 }
 
+// Waits on the display connection and the signals itself rather than in SDL's own wait, whose
+// wake-up messages to the window can reach the server after the window is gone at the end of
+// a run and fail there.
+void SdlHost::sleep_until_input(int timeout_ms) {
+    pollfd watched[2] = {{m_display_fd, POLLIN, 0}, {m_signal_fd, POLLIN, 0}};
+    if (m_display_fd < 0) timeout_ms = std::min(timeout_ms, 5); // nothing to watch: look again soon
+    ::poll(watched, 2, timeout_ms);
+}
+
 HostKey SdlHost::wait_key() {
     for (;;) {
         pump_events();
@@ -307,9 +318,13 @@ HostKey SdlHost::wait_key() {
             return *m_keys.pop();
         }
         present_if_due();
-        SDL_Event event;
-        const int timeout_ms = m_framebuffer.changed() ? 5 : 100;
-        if (SDL_WaitEventTimeout(&event, timeout_ms)) handle(event);
+        int timeout_ms = 1000;
+        if (m_framebuffer.changed()) {
+            const std::uint64_t due = m_last_present + m_present_interval;
+            const std::uint64_t now = SDL_GetPerformanceCounter();
+            timeout_ms = due > now ? static_cast<int>((due - now) * 1000 / m_frequency) + 1 : 0;
+        }
+        sleep_until_input(timeout_ms);
     }
 }
 

@@ -64,6 +64,7 @@ class SdlHost : public Host {
     void present();
     void draw_scaled(SDL_Surface* surface);
     void pace();
+    void sleep_until_input(int timeout_ms);
     static void display_lost(void* host);
 
     Framebuffer& m_framebuffer;
@@ -84,6 +85,7 @@ class SdlHost : public Host {
     std::uint64_t m_last_pump = 0;
     std::array<std::uint32_t, 16> m_pixel_values{};
     int m_signal_fd = -1;
+    int m_display_fd = -1;
     sigset_t m_saved_mask{};
     DisplayLoss m_display_loss{};
 };

@@ -9,7 +9,8 @@
 
 namespace ravelpix {
 
-// The emulated machine the program runs on: its services, over one host.
+// The services the program runs on (screen, keyboard, clock, random numbers, the output
+// file), over one host.
 struct Machine {
     Machine(Framebuffer& framebuffer, Host& host_) : display(framebuffer), keyboard(host_), clock(host_), host(host_) {}
     Machine(Framebuffer& framebuffer, Host& host_, FileCalls& file_calls)

@@ -3,7 +3,8 @@
 
 namespace ravelpix {
 
-// The 24-bit linear congruential generator of the machine: the same sequence every run.
+// A 24-bit linear congruential generator from a fixed seed: the same sequence every run, so
+// sprays and rainbow strokes replay exactly.
 class Random {
   public:
     float random_unit() {

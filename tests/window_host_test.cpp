@@ -1,0 +1,158 @@
+// The window host's pure parts: where window pixels land on the screen, how clicks are read,
+// which keys mean what. The real window itself is tried in the window tests.
+#include <gtest/gtest.h>
+
+#include "host/sdl_keys.hpp"
+#include "host/window_layout.hpp"
+#include "options.hpp"
+
+namespace ravelpix {
+namespace {
+
+TEST(WindowLayout, ScalesByWholePixelsAndCentresThePicture) {
+    struct Case {
+        int width, height, scale, offset_x, offset_y;
+    };
+    const Case cases[] = {
+        {640, 480, 1, 0, 0},     {1280, 960, 2, 0, 0},    {1600, 1200, 2, 160, 120},
+        {1920, 1080, 2, 320, 60}, {1279, 959, 1, 319, 239}, {300, 200, 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const WindowLayout layout = WindowLayout::for_surface(c.width, c.height);
+        EXPECT_EQ(layout.scale, c.scale) << c.width << "x" << c.height;
+        EXPECT_EQ(layout.offset_x, c.offset_x) << c.width << "x" << c.height;
+        EXPECT_EQ(layout.offset_y, c.offset_y) << c.width << "x" << c.height;
+    }
+}
+
+TEST(WindowLayout, MapsWindowPixelsToScreenPixelsHeldToTheEdges) {
+    const WindowLayout layout = WindowLayout::for_surface(1600, 1200); // scale 2 at (160, 120)
+    struct Case {
+        int window_x, window_y, screen_x, screen_y;
+        bool inside;
+    };
+    const Case cases[] = {
+        {160, 120, 0, 0, true},        {161, 121, 0, 0, true},     {162, 123, 1, 1, true},
+        {1439, 1079, 639, 479, true},  {1440, 1080, 639, 479, false}, {159, 119, 0, 0, false},
+        {0, 500, 0, 190, false},       {1599, 0, 639, 0, false},   {-5, -5, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(layout.screen_x(c.window_x), c.screen_x) << c.window_x;
+        EXPECT_EQ(layout.screen_y(c.window_y), c.screen_y) << c.window_y;
+        EXPECT_EQ(layout.shows_screen(c.window_x, c.window_y), c.inside) << c.window_x << "," << c.window_y;
+    }
+}
+
+TEST(ButtonLatch, AClickBetweenTwoReadsReadsAsDownOnce) {
+    ButtonLatch latch;
+    latch.press(1);
+    latch.release(1);
+    EXPECT_EQ(latch.read(), 1) << "pressed and released between reads";
+    EXPECT_EQ(latch.read(), 0) << "but only once";
+    latch.press(1);
+    EXPECT_EQ(latch.read(), 1);
+    EXPECT_EQ(latch.read(), 1) << "held";
+    latch.press(2);
+    latch.release(1);
+    EXPECT_EQ(latch.read(), 2);
+    latch.release(2);
+    latch.press(4);
+    latch.release(4);
+    latch.forget_presses();
+    EXPECT_EQ(latch.read(), 0) << "presses made while answering are not commands";
+}
+
+TEST(WindowKeys, EachKeyPressStandsForItsKey) {
+    struct Case {
+        SDL_Keycode key;
+        Uint16 modifiers;
+        std::optional<HostKey> expected;
+    };
+    const Case cases[] = {
+        {SDLK_ESCAPE, 0, character_key(escape_key)},
+        {SDLK_RETURN, 0, character_key(enter_key)},
+        {SDLK_KP_ENTER, KMOD_NUM, character_key(enter_key)},
+        {SDLK_BACKSPACE, 0, character_key(backspace_key)},
+        {SDLK_TAB, 0, character_key(tab_key)},
+        {SDLK_UP, 0, extended_key(scan_code::up)},
+        {SDLK_END, KMOD_SHIFT, extended_key(scan_code::end)},
+        {SDLK_F11, 0, extended_key(scan_code::f11)},
+        // The keypad without Num Lock is the keys printed on it; with it, digits come as text.
+        {SDLK_KP_1, 0, extended_key(scan_code::end)},
+        {SDLK_KP_7, 0, extended_key(scan_code::home)},
+        {SDLK_KP_PERIOD, 0, extended_key(scan_code::del)},
+        {SDLK_KP_1, KMOD_NUM, std::nullopt},
+        {SDLK_KP_5, 0, std::nullopt},
+        {SDLK_a, 0, std::nullopt},
+        {SDLK_LALT, 0, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const std::optional<HostKey> got = key_for_press(c.key, c.modifiers);
+        ASSERT_EQ(got.has_value(), c.expected.has_value()) << c.key;
+        if (got) {
+            EXPECT_EQ(got->kind, c.expected->kind) << c.key;
+            EXPECT_EQ(got->code, c.expected->code) << c.key;
+        }
+    }
+}
+
+TEST(WindowKeys, ChordsAreNoText) {
+    EXPECT_FALSE(is_chord(0));
+    EXPECT_FALSE(is_chord(KMOD_SHIFT | KMOD_CAPS));
+    EXPECT_FALSE(is_chord(KMOD_CTRL)) << "Ctrl+letter brings no text of its own";
+    EXPECT_TRUE(is_chord(KMOD_LALT));
+    EXPECT_TRUE(is_chord(KMOD_RALT));
+    EXPECT_TRUE(is_chord(KMOD_LGUI));
+    EXPECT_FALSE(is_chord(KMOD_RALT | KMOD_MODE)) << "AltGr types characters";
+}
+
+TEST(WindowKeys, TextBecomesLatin1Characters) {
+    KeyQueue keys;
+    queue_text("a\xc3\xa9\xe2\x82\xac\x7f\xc3", keys); // a, é, the euro sign, DEL, a cut sequence
+    std::string got;
+    while (const auto key = keys.pop())
+        got += static_cast<char>(key->code);
+    EXPECT_EQ(got, "a\xe9");
+}
+
+TEST(Options, EveryOptionAndItsLimits) {
+    struct Case {
+        std::vector<std::string> arguments;
+        bool accepted;
+        int scale, pass_rate;
+        bool fullscreen;
+        const char* error;
+    };
+    const Case cases[] = {
+        {{}, true, 0, default_pass_rate, false, ""},
+        {{"--scale", "1"}, true, 1, default_pass_rate, false, ""},
+        {{"--scale", "16", "--fullscreen"}, true, 16, default_pass_rate, true, ""},
+        {{"--pass-rate", "0"}, true, 0, 0, false, ""},
+        {{"--pass-rate", "1000000"}, true, 0, 1000000, false, ""},
+        {{"--scale", "0"}, false, 0, 0, false, "--scale takes a whole number from 1 to 16"},
+        {{"--scale", "17"}, false, 0, 0, false, "--scale takes a whole number from 1 to 16"},
+        {{"--scale", "2x"}, false, 0, 0, false, "--scale takes a whole number from 1 to 16"},
+        {{"--scale", "-1"}, false, 0, 0, false, "--scale takes a whole number from 1 to 16"},
+        {{"--scale"}, false, 0, 0, false, "--scale takes a whole number from 1 to 16"},
+        {{"--pass-rate", "-5"}, false, 0, 0, false, "--pass-rate takes a whole number from 0 to 1000000"},
+        {{"--script"}, false, 0, 0, false, "--script takes a file"},
+        {{"--frob"}, false, 0, 0, false, "unknown option '--frob'"},
+    };
+    for (const Case& c : cases) {
+        const ParsedOptions parsed = parse_options(c.arguments);
+        ASSERT_EQ(parsed.options.has_value(), c.accepted) << parsed.error;
+        if (!c.accepted) {
+            EXPECT_EQ(parsed.error, c.error);
+            continue;
+        }
+        EXPECT_EQ(parsed.options->window.scale, c.scale);
+        EXPECT_EQ(parsed.options->window.pass_rate, c.pass_rate);
+        EXPECT_EQ(parsed.options->window.fullscreen, c.fullscreen);
+    }
+    const ParsedOptions script = parse_options({"--script", "a.script"});
+    ASSERT_TRUE(script.options);
+    EXPECT_EQ(script.options->script, "a.script");
+}
+
+} // namespace
+} // namespace ravelpix

@@ -1,0 +1,72 @@
+#!/bin/sh
+# Keys and clicks in the real window as a person makes them: chords in a name, the keypad
+# without Num Lock, the click that focuses the window under a click-to-focus window manager,
+# and presses on the bars of a full-screen window.
+. "$(dirname "$0")/window_lib.sh"
+header_of() { head -n 1 "$1" | tr -d '\r'; }
+exit_header="'Code Created With Ravelpixstudios"
+
+xvfb
+start 1
+at 400 400
+xdotool key Escape; sleep 0.2
+answer y
+xdotool type e; xdotool key alt+x super+y; xdotool type f; xdotool key Return
+saved ef.bas "a name typed with chords in it was not saved as ef.bas"
+[ -z "$(ls | grep -e exyf -e exf -e eyf)" ] || fail "a chord typed a character: $(ls)"
+# The farewell ends on the keypad's End with Num Lock off.
+xdotool key KP_End
+ended 0 "the keypad's End did not end the farewell"
+ok "chords type nothing, and the keypad's End is a key"
+
+# A full-screen window at scale 2 on 1600 x 1200: the picture at (160, 120) to (1439, 1079).
+start 1 --fullscreen
+xdotool mousemove --window "$window" 50 130; sleep 0.05     # the bar left of the Save area
+xdotool mousedown 1; sleep 0.1; xdotool mouseup 1; sleep 0.1
+xdotool mousemove --window "$window" 800 600
+xdotool key Escape; sleep 0.2
+answer y
+answer Bar
+saved Bar.bas "the exit offer did not save"
+xdotool key space
+ended 0 "a press on the bar opened a dialogue"
+[ "$(header_of Bar.bas)" = "$exit_header" ] || fail "the press on the bar saved from the title bar"
+ok "a press on the full-screen bars acts on nothing"
+
+# Under a click-to-focus window manager, the click that focuses the window chooses a swatch.
+if command -v openbox >/dev/null; then
+    openbox --sm-disable >"$work/openbox.log" 2>&1 &
+    extra_pids="$extra_pids $!"
+    sleep 0.5
+    start 1
+    painting_window=$window
+    painting_pid=$program_pid
+    # A second window takes the focus.
+    "$program" --scale 1 >"$work/second.log" 2>&1 &
+    second_pid=$!
+    extra_pids="$extra_pids $second_pid"
+    for _ in $(seq 50); do
+        [ "$(xdotool search --onlyvisible --name '^ravelpix$' | wc -l)" -ge 2 ] && break
+        sleep 0.1
+    done
+    sleep 0.5
+    [ "$(xdotool getwindowfocus)" != "$painting_window" ] || fail "the second window did not take the focus"
+    window=$painting_window
+    program_pid=$painting_pid
+    click 100 255                   # the red swatch, on the window without the focus
+    [ "$(xdotool getwindowfocus)" = "$painting_window" ] || fail "the click did not focus the window"
+    stroke 150 100 160 100
+    at 400 400
+    xdotool key Escape; sleep 0.2
+    answer y
+    answer Focus
+    saved Focus.bas "the focused window did not save"
+    xdotool key space
+    ended 0 "the focused window did not end"
+    expect_pixel Focus.bas 95 75 4
+    ok "the click that focuses the window chooses the swatch"
+else
+    echo "skip the focus click: no openbox"
+fi
+
+echo "window input test passed"
