@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "convert/conversion.hpp"
@@ -104,7 +105,7 @@ void BM_convert_round_trip(benchmark::State& bench) {
     std::fclose(file);
     for (auto _ : bench) {
         const auto picture = std::get<Picture>(read_image_program(text));
-        write_picture_png(picture, folder / "saved.png");
+        if (write_picture_png(picture, folder / "saved.png")) bench.SkipWithError("write failed");
         const Picture back = picture_from_rgb(read_png_rgb(folder / "saved.png"), Mapping::nearest);
         if (write_picture_program(back, folder / "back.bas", SaveVariant::exit_save))
             bench.SkipWithError("write failed");
@@ -112,6 +113,31 @@ void BM_convert_round_trip(benchmark::State& bench) {
     std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_convert_round_trip)->Unit(benchmark::kMicrosecond);
+
+long peak_resident_kb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// A 30000 x 30000 PNG (made by the tests' sample writer) to its image program: only the
+// top-left corner is read. Reports the peak resident size of the process after it.
+void BM_convert_huge_png(benchmark::State& bench) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "ravelpix-bench-huge";
+    std::filesystem::create_directories(folder);
+    const std::string command = std::string(RAVELPIX_PNG_SAMPLES) + " " + folder.string();
+    if (std::system(command.c_str()) != 0) bench.SkipWithError("the samples could not be written");
+    const long before = peak_resident_kb();
+    for (auto _ : bench) {
+        const Picture picture = read_png_picture(folder / "huge.png", Mapping::nearest);
+        if (write_picture_program(picture, folder / "huge.bas", SaveVariant::exit_save))
+            bench.SkipWithError("write failed");
+    }
+    bench.counters["peak_rss_MB"] = static_cast<double>(peak_resident_kb()) / 1024.0;
+    bench.counters["peak_rss_growth_MB"] = static_cast<double>(peak_resident_kb() - before) / 1024.0;
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_convert_huge_png)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace ravelpix

@@ -50,7 +50,7 @@ TEST(Convert, ASavedFileGoesToPngAndBackByteForByte) {
         const std::string saved = folder.path("saved.bas");
         ASSERT_FALSE(save_image_program(program.machine.output, read_canvas(program.machine.display), saved, variant));
         const Picture picture = read_ok(read_file(saved));
-        write_picture_png(picture, folder.path("saved.png"));
+        ASSERT_FALSE(write_picture_png(picture, folder.path("saved.png")));
         const Picture from_png = picture_from_rgb(read_png_rgb(folder.path("saved.png")), Mapping::nearest);
         ASSERT_FALSE(write_picture_program(from_png, folder.path("again.bas"), variant));
         EXPECT_EQ(read_file(folder.path("again.bas")), read_file(saved));
@@ -63,7 +63,7 @@ TEST(Convert, AllSixteenColoursSurviveTheRoundTrip) {
     ASSERT_FALSE(write_picture_program(picture, folder.path("all.bas"), SaveVariant::exit_save));
     EXPECT_EQ(std::filesystem::file_size(folder.path("all.bas")), 45056u);
     EXPECT_EQ(read_ok(read_file(folder.path("all.bas"))).pixels, picture.pixels);
-    write_picture_png(picture, folder.path("all.png"));
+    ASSERT_FALSE(write_picture_png(picture, folder.path("all.png")));
     const RgbImage png = read_png_rgb(folder.path("all.png"));
     EXPECT_EQ(png.width, 201);
     EXPECT_EQ(picture_from_rgb(png, Mapping::nearest).pixels, picture.pixels);

@@ -1,16 +1,33 @@
 #include "convert/conversion.hpp"
 
+#include <sys/stat.h>
+
 #include "host/png_image.hpp"
 
 namespace ravelpix {
+
+Picture read_png_picture(const std::string& path, Mapping mapping) {
+    return picture_from_rgb(read_png_rgb(path, image_size, image_size), mapping);
+}
 
 std::optional<FileError> write_picture_program(const Picture& picture, const std::string& path, SaveVariant header) {
     OutputFile output;
     return save_image_program(output, picture, path, header);
 }
 
-void write_picture_png(const Picture& picture, const std::string& path) {
-    write_indexed_png(path, image_size, image_size, picture.pixels.data(), image_size);
+std::optional<FileError> write_picture_png(const Picture& picture, const std::string& path) {
+    const std::string bytes = indexed_png_bytes(image_size, image_size, picture.pixels.data(), image_size);
+    OutputFile output;
+    if (auto error = output.open_output(path)) return error;
+    output.write_bytes(bytes);
+    return output.close_file();
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+    struct stat first {
+    }, second{};
+    if (::stat(a.c_str(), &first) != 0 || ::stat(b.c_str(), &second) != 0) return false;
+    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 } // namespace ravelpix

@@ -4,10 +4,12 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "convert/conversion.hpp"
 #include "export/image_program_reader.hpp"
+#include "host/png_image.hpp"
 
 namespace {
 
@@ -27,7 +29,7 @@ const char* const usage = "Usage: ravelpix-convert [OPTION]... INPUT OUTPUT\n"
                           "an image program. Exit status: 0 done, 1 the input is not fit or the output cannot be\n"
                           "written, 2 a bad option.\n";
 
-bool is_png(const std::string& bytes) {
+bool is_png(std::string_view bytes) {
     return bytes.size() >= 8 && std::memcmp(bytes.data(), "\x89PNG\r\n\x1a\n", 8) == 0;
 }
 
@@ -68,18 +70,22 @@ int main(int argc, char** argv) {
     }
     const std::string& input = files[0];
     const std::string& output = files[1];
-    std::ifstream in(input, std::ios::binary);
-    if (!in) {
-        std::cerr << "ravelpix-convert: cannot read " << input << ": " << std::strerror(errno) << "\n";
+    // Never write over what is being read, by whatever name it goes.
+    if (same_file(input, output)) {
+        std::cerr << "ravelpix-convert: " << output << " is the input file; give the output another name\n";
         return 1;
     }
-    std::ostringstream contents;
-    contents << in.rdbuf();
-    const std::string bytes = contents.str();
-
     try {
-        if (is_png(bytes)) {
-            const Picture picture = picture_from_rgb(read_png_rgb(input), mapping);
+        std::ifstream in(input, std::ios::binary);
+        if (!in) {
+            std::cerr << "ravelpix-convert: cannot read " << input << ": " << std::strerror(errno) << "\n";
+            return 1;
+        }
+        char signature[8] = {};
+        in.read(signature, sizeof signature);
+        if (in.gcount() == sizeof signature && is_png(std::string(signature, sizeof signature))) {
+            in.close();
+            const Picture picture = read_png_picture(input, mapping);
             if (const auto error = write_picture_program(picture, output, header)) {
                 std::cerr << "ravelpix-convert: cannot write " << output << ": " << error->message << "\n";
                 return 1;
@@ -90,14 +96,24 @@ int main(int argc, char** argv) {
             std::cerr << "ravelpix-convert: --dither and --header apply to a PNG input only\n";
             return 2;
         }
-        const auto result = read_image_program(bytes);
+        in.clear();
+        in.seekg(0);
+        std::ostringstream contents;
+        contents << in.rdbuf();
+        const auto result = read_image_program(contents.str());
         if (const auto* error = std::get_if<ReadError>(&result)) {
             std::cerr << "ravelpix-convert: " << input << ": line " << error->line << ": " << error->message << "\n";
             return 1;
         }
-        write_picture_png(std::get<Picture>(result), output);
+        if (const auto error = write_picture_png(std::get<Picture>(result), output)) {
+            std::cerr << "ravelpix-convert: cannot write " << output << ": " << error->message << "\n";
+            return 1;
+        }
     } catch (const PngError& error) {
         std::cerr << "ravelpix-convert: " << error.what() << "\n";
+        return 1;
+    } catch (const std::bad_alloc&) {
+        std::cerr << "ravelpix-convert: " << input << ": not enough memory to read it\n";
         return 1;
     }
     return 0;

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -16,13 +17,21 @@ class PngError : public std::runtime_error {
 // Writes colour numbers as an indexed PNG whose palette entry i is colour i's screen colour.
 void write_indexed_png(const std::string& path, int width, int height, const std::uint8_t* pixels, int stride);
 void write_screen_png(const std::string& path, const Framebuffer& framebuffer);
+// The same PNG as bytes in memory.
+std::string indexed_png_bytes(int width, int height, const std::uint8_t* pixels, int stride);
 
-// Any PNG, as 8-bit RGB triples, row by row.
+// 8-bit RGB triples, row by row.
 struct RgbImage {
     int width = 0;
     int height = 0;
     std::vector<std::uint8_t> rgb;
 };
-RgbImage read_png_rgb(const std::string& path);
+
+// The top-left max_width x max_height pixels of any PNG (all of it if smaller), as an image
+// viewer shows them: every colour type and bit depth, 16-bit samples rounded to 8 bits, the
+// samples taken as sRGB whatever the colour chunks say, transparency over black. Memory is a
+// row of the file, whatever its size; a broken or hostile file is a PngError naming it.
+RgbImage read_png_rgb(const std::string& path, int max_width = std::numeric_limits<int>::max(),
+                      int max_height = std::numeric_limits<int>::max());
 
 } // namespace ravelpix

@@ -165,6 +165,12 @@ void OutputFile::write_line(std::string_view text) {
     if (m_buffer.size() >= flush_threshold) flush();
 }
 
+void OutputFile::write_bytes(std::string_view bytes) {
+    if (m_fd < 0 || m_error) return;
+    m_buffer.append(bytes);
+    if (m_buffer.size() >= flush_threshold) flush();
+}
+
 void OutputFile::flush() {
     std::size_t done = 0;
     while (done < m_buffer.size() && !m_error) {

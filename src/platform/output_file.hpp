@@ -38,6 +38,8 @@ class OutputFile : public LineSink {
 
     std::optional<FileError> open_output(const std::string& path);
     void write_line(std::string_view text) override;
+    // The bytes as they are, nothing added.
+    void write_bytes(std::string_view bytes);
     // Writes out what is buffered and puts the file in place; adds nothing.
     std::optional<FileError> close_file();
 

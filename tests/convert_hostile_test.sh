@@ -1,0 +1,65 @@
+#!/bin/sh
+# The converter meets broken and hostile PNGs, and outputs that are its input: it answers with
+# a message and status 1, within little memory, and never harms a file.
+set -u
+convert=$1
+samples=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+failures=0
+expect() { # expect NAME STATUS COMMAND...
+    name=$1 status=$2
+    shift 2
+    "$@" >out.txt 2>err.txt
+    got=$?
+    if [ "$got" -ne "$status" ]; then
+        echo "FAIL $name: exit status $got, expected $status"; cat err.txt
+        failures=$((failures + 1))
+    else
+        echo "ok   $name"
+    fi
+}
+check() { # check NAME CONDITION...
+    name=$1
+    shift
+    if "$@"; then echo "ok   $name"; else echo "FAIL $name"; failures=$((failures + 1)); fi
+}
+pixel_of() {
+    awk -v x="$2" -v y="$3" 'NR > 15 { sub(/\r$/, ""); digits = digits substr($0, 6) }
+        END { print substr(digits, 201 * x + y + 1, 1) }' "$1"
+}
+
+"$samples" . || { echo "FAIL the samples could not be written"; exit 1; }
+
+# A valid 30000 x 30000 picture, within a 256 MB address space.
+expect "a huge picture under ulimit -v 262144" 0 sh -c 'ulimit -v 262144 && exec "$0" huge.png huge.bas' "$convert"
+check "its top-left corner is red" test "$(pixel_of huge.bas 0 0)" = 4
+check "its checkerboard is yellow where it should be" test "$(pixel_of huge.bas 8 0)" = E
+check "and red where it should be" test "$(pixel_of huge.bas 8 8)" = 4
+check "and red beyond it" test "$(pixel_of huge.bas 200 200)" = 4
+
+printf 'an older output\r\n' >kept.bas
+cp kept.bas kept.orig
+for file in header-only.png truncated.png bad-data.png bad-crc.png big-interlaced.png; do
+    expect "$file is refused" 1 sh -c 'ulimit -v 262144 && exec "$0" "$1" kept.bas' "$convert" "$file"
+    check "the message names $file" grep -q "$file" err.txt
+    check "the older output is as it was after $file" cmp -s kept.bas kept.orig
+done
+check "no temporary file is left" test "$(ls -A | grep -c '^\.')" -eq 0
+
+# The output may never be the input, by whatever name.
+expect "a picture to convert" 0 "$convert" small.png Pic.bas
+cp Pic.bas Pic.orig
+ln -s Pic.bas Link.bas
+ln Pic.bas Hard.bas
+mkdir sub
+for output in Pic.bas ./Pic.bas "$work/sub/../Pic.bas" Link.bas Hard.bas; do
+    expect "the input as the output $output" 1 "$convert" Pic.bas "$output"
+    check "it says why" grep -q "is the input file" err.txt
+    check "the input is as it was" cmp -s Pic.bas Pic.orig
+done
+expect "a PNG as its own output" 1 "$convert" small.png ./small.png
+expect "a good conversion still works" 0 "$convert" Pic.bas back.png
+
+[ "$failures" -eq 0 ] || { echo "$failures failure(s)"; exit 1; }
