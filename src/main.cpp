@@ -2,6 +2,7 @@
 #include <iostream>
 #include <unistd.h>
 
+#include "edit/opening.hpp"
 #include "host/script_host.hpp"
 #include "host/sdl_host.hpp"
 #include "keep/recovery.hpp"
@@ -22,17 +23,22 @@ std::string recovery_path(const std::string& folder) {
     return folder + "/recovery-" + stamp + "-" + std::to_string(::getpid()) + ".bas";
 }
 
-int run_window(const WindowOptions& window) {
+int run_window(const WindowOptions& window, std::optional<OpenedPicture> opened) {
     const std::string folder = recovery_folder(std::getenv("XDG_STATE_HOME"), std::getenv("HOME"));
     std::cerr << recovery_notice(recovery_files_in(folder));
     Framebuffer framebuffer;
-    RecoveryCopy recovery(folder, folder.empty() ? std::string() : recovery_path(folder), Picture{});
+    const Picture base = opened ? *opened->picture : Picture{};
+    RecoveryCopy recovery(folder, folder.empty() ? std::string() : recovery_path(folder), base);
     RecoveryCopy* keeper = folder.empty() ? nullptr : &recovery;
+    Session session;
+    session.opened = std::move(opened);
+    session.recovery = keeper;
+    session.read_picture = open_picture;
     try {
         SdlHost host(framebuffer, window, keeper);
         Machine machine(framebuffer, host);
         PaintState state;
-        if (run_program(state, machine, keeper) == RunEnd::abandoned) {
+        if (run_program(state, machine, &session) == RunEnd::abandoned) {
             if (keeper) keeper->write_now(framebuffer);
             if (keeper && keeper->written())
                 std::cerr << "ravelpix: the unsaved picture is in " << keeper->path() << "\n";
@@ -67,6 +73,14 @@ int main(int argc, char** argv) {
         std::cout << "ravelpix " << RAVELPIX_VERSION << "\n";
         return 0;
     }
-    if (!options.script.empty()) return run_script_file(options.script);
-    return run_window(options.window);
+    std::optional<OpenedPicture> opened;
+    if (!options.picture.empty()) {
+        opened = open_picture(options.picture);
+        if (!opened->picture) {
+            std::cerr << "ravelpix: " << options.picture << ": " << opened->error << "\n";
+            return 2;
+        }
+    }
+    if (!options.script.empty()) return run_script_file(options.script, std::move(opened));
+    return run_window(options.window, std::move(opened));
 }

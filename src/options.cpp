@@ -5,8 +5,9 @@
 namespace ravelpix {
 
 const char* const usage_text =
-    "Usage: ravelpix [OPTION]...\n"
+    "Usage: ravelpix [OPTION]... [PICTURE]\n"
     "A paint program for a 640 x 480, 16-colour screen that saves pictures as image programs.\n"
+    "PICTURE, an image program (.bas) or a PNG, is on the canvas from the start.\n"
     "\n"
     "  --scale N       window scale factor, a whole number (default: the largest that fits)\n"
     "  --fullscreen    full screen, scaled by whole pixels, letter-boxed\n"
@@ -15,9 +16,16 @@ const char* const usage_text =
     "  --help          show this help and exit\n"
     "  --version       show the version and exit\n"
     "\n"
-    "Exit status: 0 at the normal end of a run, 1 when the window or a screenshot fails,\n"
-    "2 for a bad option or a script that does not parse, 3 when a script ends while the\n"
-    "program still waits for input.\n";
+    "\n"
+    "Keys: Escape ends the run (it offers to save first); Ctrl+Z undoes the last change to the\n"
+    "canvas, Ctrl+Y or Ctrl+Shift+Z redoes it. A file dropped on the window opens as a change\n"
+    "that Ctrl+Z takes back.\n"
+    "\n"
+    "Exit status: 0 at the normal end of a run; 1 when no window can be opened or a screenshot\n"
+    "cannot be written; 2 for a bad option, a script that does not parse or a picture that\n"
+    "cannot be read; 3 when a script ends while the program still waits for input; 4 when the\n"
+    "run was cut short (a hangup, a lost display, a second close or termination request) after\n"
+    "keeping the unsaved picture in a recovery file.\n";
 
 namespace {
 
@@ -54,8 +62,12 @@ ParsedOptions parse_options(const std::vector<std::string>& arguments) {
             const std::string* text = value();
             if (!text) return {std::nullopt, "--script takes a file"};
             options.script = *text;
-        } else {
+        } else if (argument.size() > 1 && argument[0] == '-') {
             return {std::nullopt, "unknown option '" + argument + "'"};
+        } else if (!options.picture.empty()) {
+            return {std::nullopt, "one picture at a time: '" + options.picture + "' and '" + argument + "'"};
+        } else {
+            options.picture = argument;
         }
     }
     return {options, {}};

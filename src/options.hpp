@@ -10,6 +10,7 @@ namespace ravelpix {
 struct Options {
     WindowOptions window;
     std::string script;
+    std::string picture; // opened at start; empty: a black canvas
     bool help = false;
     bool version = false;
 };

@@ -91,9 +91,11 @@ TEST(Recovery, TheExitOfferEndsTheCopyAndAClosedOfferKeepsIt) {
         const std::string path = folder.path("recovery-1.bas");
         testing::ProgramRun program(c.script);
         RecoveryCopy copy(folder.root().string(), path, Picture{});
+        Session session;
+        session.recovery = &copy;
         RunEnd end{};
         try {
-            end = run_program(program.state, program.machine, &copy);
+            end = run_program(program.state, program.machine, &session);
         } catch (const ScriptEnded&) {
             FAIL() << c.script;
         }

@@ -14,9 +14,11 @@ failures=0
 for i in $(seq "$runs"); do
     "$program" --scale 1 >"$work/program.log" 2>&1 &
     program_pid=$!
-    window=$(timeout 10 xdotool search --sync --onlyvisible --name '^ravelpix$' | head -n 1)
+    window=$(timeout 30 xdotool search --sync --onlyvisible --name '^ravelpix$' | head -n 1)
     if [ -z "$window" ]; then
-        echo "run $i: no window"; failures=$((failures + 1)); kill -9 "$program_pid" 2>/dev/null; continue
+        if kill -0 "$program_pid" 2>/dev/null; then echo "run $i: no window within 30 s"; else echo "run $i: ended at once"; fi
+        sed 's/^/  /' "$work/program.log"
+        failures=$((failures + 1)); kill -9 "$program_pid" 2>/dev/null; continue
     fi
     # Half the runs end by keys alone, half after a click on the canvas.
     xdotool mousemove --window "$window" 150 120

@@ -41,15 +41,20 @@ if command -v openbox >/dev/null; then
     start 1
     painting_window=$window
     painting_pid=$program_pid
-    # A second window takes the focus.
+    xdotool windowmove "$painting_window" 0 0; sleep 0.3
+    # A second window, beside the first, takes the focus.
     "$program" --scale 1 >"$work/second.log" 2>&1 &
     second_pid=$!
     extra_pids="$extra_pids $second_pid"
+    second_window=""
     for _ in $(seq 50); do
-        [ "$(xdotool search --onlyvisible --name '^ravelpix$' | wc -l)" -ge 2 ] && break
+        second_window=$(xdotool search --onlyvisible --name '^ravelpix$' | grep -v "^$painting_window\$" | head -n 1)
+        [ -n "$second_window" ] && break
         sleep 0.1
     done
-    sleep 0.5
+    [ -n "$second_window" ] || fail "the second window did not appear"
+    xdotool windowmove "$second_window" 800 600; sleep 0.3
+    xdotool windowactivate --sync "$second_window" 2>/dev/null; sleep 0.3
     [ "$(xdotool getwindowfocus)" != "$painting_window" ] || fail "the second window did not take the focus"
     window=$painting_window
     program_pid=$painting_pid

@@ -17,9 +17,9 @@ struct Picture {
     bool operator==(const Picture&) const = default;
 };
 
-// The canvas (the viewport's 201 x 201 pixels), read pixel by pixel.
+// The canvas (the viewport's 201 x 201 pixels), read row by row.
 Picture read_canvas(const Display& display);
-// The picture onto the canvas, pixel by pixel.
+// The picture onto the canvas, row by row.
 void draw_picture(Display& display, const Picture& picture);
 
 } // namespace ravelpix

@@ -20,6 +20,11 @@ constexpr NamedKey named_characters[] = {
     {"esc", escape_key}, {"enter", enter_key}, {"backspace", backspace_key}, {"tab", tab_key}, {"space", ' '},
 };
 
+std::string_view trimmed_end(std::string_view text) {
+    const auto last = text.find_last_not_of(" \t");
+    return last == std::string_view::npos ? std::string_view{} : text.substr(0, last + 1);
+}
+
 std::vector<std::string_view> words_of(std::string_view text) {
     std::vector<std::string_view> words;
     std::size_t i = 0;
@@ -64,6 +69,13 @@ class LineParser {
             if (named.name == word) return character_key(named.character);
         for (const NamedScanCode& named : extended_key_names)
             if (named.name == word) return extended_key(named.code);
+        // ctrl+LETTER and ctrl+shift+LETTER.
+        for (const std::string_view prefix : {std::string_view("ctrl+shift+"), std::string_view("ctrl+")})
+            if (word.starts_with(prefix) && word.size() == prefix.size() + 1) {
+                const char letter = word.back();
+                if (letter < 'a' || letter > 'z') fail("'" + std::string(word) + "' needs a letter from a to z");
+                return control_key(prefix.size() > 5 ? static_cast<char>(letter - 'a' + 'A') : letter);
+            }
         if (const auto character = latin1_from_utf8(word); character && character->size() == 1)
             return character_key((*character)[0]);
         fail("unknown key '" + std::string(word) + "'");
@@ -121,6 +133,12 @@ class LineParser {
             arity(1, 1);
             command.kind = K::shot;
             command.text = std::string(words[1]);
+        } else if (verb == "drop") {
+            // The file is the rest of the line, so a name may hold blanks.
+            command.kind = K::drop;
+            const std::size_t start = m_text.find("drop") + 4;
+            command.text = start < m_text.size() ? std::string(trimmed_end(m_text.substr(start + 1))) : std::string();
+            if (command.text.empty()) fail("'drop' takes a file");
         } else if (verb == "close") {
             arity(0, 0);
             command.kind = K::close;

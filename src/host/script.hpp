@@ -11,14 +11,14 @@ namespace ravelpix {
 
 // One line of a script.
 struct ScriptCommand {
-    enum class Kind { move, down, up, pass, key, type, clock, shot, close };
+    enum class Kind { move, down, up, pass, key, type, clock, shot, close, drop };
     Kind kind = Kind::close;
     int line = 0;
     int x = 0, y = 0;          // move
     std::uint16_t button = 0;  // down, up
     int count = 0;             // pass; clock: seconds since midnight
     std::vector<HostKey> keys; // key, type
-    std::string text;          // shot: the file
+    std::string text;          // shot, drop: the file
 };
 
 // A script that does not parse; the message names the line.

@@ -45,6 +45,9 @@ bool ScriptHost::step() {
     case K::close:
         m_keys.push(close_request);
         break;
+    case K::drop:
+        m_drops.push_back(command.text);
+        break;
     }
     return true;
 }
@@ -61,6 +64,13 @@ std::optional<HostKey> ScriptHost::poll_key() {
     return m_keys.pop();
 }
 
+std::optional<std::string> ScriptHost::poll_drop() {
+    if (m_drops.empty()) return std::nullopt;
+    std::string path = std::move(m_drops.front());
+    m_drops.pop_front();
+    return path;
+}
+
 HostKey ScriptHost::wait_key() {
     while (m_keys.empty())
         if (!step()) throw ScriptEnded();
@@ -72,7 +82,7 @@ void ScriptHost::finish() {
     }
 }
 
-int run_script_file(const std::string& path) {
+int run_script_file(const std::string& path, std::optional<OpenedPicture> opened) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         std::cerr << "ravelpix: cannot read script " << path << "\n";
@@ -91,8 +101,11 @@ int run_script_file(const std::string& path) {
     ScriptHost host(std::move(commands), framebuffer);
     Machine machine(framebuffer, host);
     PaintState state;
+    Session session;
+    session.opened = std::move(opened);
+    session.read_picture = open_picture;
     try {
-        run_program(state, machine);
+        run_program(state, machine, &session);
         host.finish();
     } catch (const ScriptEnded& error) {
         std::cerr << "ravelpix: " << path << ": " << error.what() << "\n";

@@ -1,7 +1,9 @@
 #pragma once
+#include <deque>
 #include <stdexcept>
 #include <vector>
 
+#include "edit/opening.hpp"
 #include "host/script.hpp"
 #include "platform/framebuffer.hpp"
 #include "platform/host.hpp"
@@ -27,6 +29,7 @@ class ScriptHost : public Host {
     std::optional<HostKey> poll_key() override;
     HostKey wait_key() override;
     int seconds_since_midnight() override { return m_clock; }
+    std::optional<std::string> poll_drop() override;
 
     // Carries out what is left once the program has ended (a last shot, say).
     void finish();
@@ -43,10 +46,12 @@ class ScriptHost : public Host {
     long m_passes_granted = 0;
     long m_passes_read = 0;
     KeyQueue m_keys;
+    std::deque<std::string> m_drops;
     int m_clock = 0;
 };
 
-// Runs the program headless from a script file; returns the exit status.
-int run_script_file(const std::string& path);
+// Runs the program headless from a script file, on an opened picture if one is given;
+// returns the exit status. A script writes no recovery files.
+int run_script_file(const std::string& path, std::optional<OpenedPicture> opened = std::nullopt);
 
 } // namespace ravelpix

@@ -1,5 +1,7 @@
 #include "mainloop/run_flow.hpp"
 
+#include <algorithm>
+
 #include "export/save_dialogue.hpp"
 #include "mainloop/command_dispatch.hpp"
 #include "mainloop/pointer_gateway.hpp"
@@ -9,6 +11,13 @@
 #include "tools/tool_state.hpp"
 
 namespace ravelpix {
+
+namespace {
+
+// The prompt box's rows hold this many characters from column 3 to its right edge.
+constexpr std::size_t drop_message_columns = 73;
+
+} // namespace
 
 void start_up(PaintState& state, Machine& machine) {
     machine.display.set_mode(12);
@@ -20,8 +29,65 @@ void start_up(PaintState& state, Machine& machine) {
     set_tool_defaults(state);
 }
 
-bool run_pass(PaintState& state, Machine& machine) {
+namespace {
+
+// A stroke is everything from a press of the left button to its release.
+void follow_strokes(Session& session, const PaintState& state, const Display& display) {
+    History& history = session.history;
+    if (state.left_down == -1 && !history.in_stroke()) history.begin_stroke(read_canvas(display));
+    if (state.left_down == 0 && history.in_stroke()) history.end_stroke(read_canvas(display));
+}
+
+// Where the save dialogue shows its messages: rows 20 to 22 of the prompt box, from column 3.
+void show_drop_message(Session& session, Display& display, const std::string& first, const std::string& second) {
+    const std::size_t cover = session.drop_message_length;
+    std::size_t longest = 0;
+    int row = 20;
+    for (std::string line : {first, second}) {
+        line = line.substr(0, drop_message_columns);
+        longest = std::max(longest, line.size());
+        line.resize(std::max(line.size(), cover), ' ');
+        display.locate(row++, 3);
+        display.print_text(line, LineEnd::newline);
+    }
+    session.drop_message_length = longest;
+}
+
+// A dropped file opens as one change that can be undone; one that cannot be read changes
+// nothing and says why.
+void take_drop(Session& session, PaintState& state, Machine& machine) {
+    const std::optional<std::string> path = machine.host.poll_drop();
+    if (!path) return;
+    if (!session.read_picture) return;
+    const OpenedPicture opened = session.read_picture(*path);
+    if (!opened.picture) {
+        show_drop_message(session, machine.display, "Cannot Open " + shown_name(*path), opened.error);
+        return;
+    }
+    History& history = session.history;
+    const bool stroke = history.in_stroke();
+    const Picture before = read_canvas(machine.display);
+    if (stroke) history.end_stroke(before);
+    draw_picture(machine.display, *opened.picture);
+    history.record(before, *opened.picture, History::Names{state.file_name, opened.name});
+    state.file_name = opened.name;
+    if (stroke) history.begin_stroke(*opened.picture);
+}
+
+void edit_key(Session& session, PaintState& state, Machine& machine, const Key& key) {
+    std::optional<History::Applied> applied;
+    if (key.is_control('z'))
+        applied = session.history.undo(machine.display);
+    else if (key.is_control('y') || key.is_control('Z'))
+        applied = session.history.redo(machine.display);
+    if (applied && applied->file_name) state.file_name = *applied->file_name;
+}
+
+} // namespace
+
+bool run_pass(PaintState& state, Machine& machine, Session* session) {
     store_pointer(state, mouse_call(machine, read_pointer_function, pointer_of(state)));
+    if (session) follow_strokes(*session, state, machine.display);
     draw_status_panel(state, machine);
     if (state.left_down == -1) {
         switch (dispatch_commands(state, machine)) {
@@ -34,7 +100,9 @@ bool run_pass(PaintState& state, Machine& machine) {
         }
         apply_tool(state, machine);
     }
+    if (session) take_drop(*session, state, machine);
     const Key key = machine.keyboard.poll_key();
+    if (session && key.kind == Key::Kind::control) edit_key(*session, state, machine, key);
     return !(key.is(escape_key) || key.closes());
 }
 
@@ -52,9 +120,14 @@ RunEnd end_run(PaintState& state, Machine& machine, RecoveryCopy* recovery) {
     return RunEnd::finished;
 }
 
-RunEnd run_program(PaintState& state, Machine& machine, RecoveryCopy* recovery) {
+RunEnd run_program(PaintState& state, Machine& machine, Session* session) {
     start_up(state, machine);
-    while (run_pass(state, machine))
+    if (session && session->opened && session->opened->picture) {
+        draw_picture(machine.display, *session->opened->picture);
+        state.file_name = session->opened->name;
+    }
+    RecoveryCopy* recovery = session ? session->recovery : nullptr;
+    while (run_pass(state, machine, session))
         if (recovery) recovery->keep(machine.display.framebuffer());
     return end_run(state, machine, recovery);
 }

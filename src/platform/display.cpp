@@ -47,6 +47,16 @@ void Display::store_run(int screen_y, int left, int right, std::uint8_t colour) 
     std::fill(cells + left / cell_width, cells + right / cell_width + 1, std::uint16_t{0});
 }
 
+void Display::store_pixels(int screen_y, int left, const std::uint8_t* colours, int count) {
+    std::uint8_t* first = m_fb.row(screen_y) + left;
+    const auto width = static_cast<std::size_t>(count);
+    if (std::equal(colours, colours + width, first)) return;
+    std::copy_n(colours, width, first);
+    m_fb.mark_changed();
+    std::uint16_t* cells = &m_cells[static_cast<std::size_t>(screen_y / cell_height * text_columns)];
+    std::fill(cells + left / cell_width, cells + (left + count - 1) / cell_width + 1, std::uint16_t{0});
+}
+
 void Display::plot(int screen_x, int screen_y, std::uint8_t colour) {
     if (screen_x < m_clip.left || screen_x > m_clip.right || screen_y < m_clip.top || screen_y > m_clip.bottom) return;
     store_run(screen_y, screen_x, screen_x, colour);
@@ -219,6 +229,33 @@ void Display::fill_segments(int seed_x, int seed_y, std::uint8_t colour, std::ui
             left = x;
             in_run = true;
         }
+    }
+}
+
+void Display::put_pixels(int x, int y, std::span<const std::uint8_t> colours) {
+    const int sy = y + m_origin_y;
+    if (sy < m_clip.top || sy > m_clip.bottom) return;
+    int left = x + m_origin_x;
+    int skip = 0;
+    if (left < m_clip.left) {
+        skip = m_clip.left - left;
+        left = m_clip.left;
+    }
+    const int right = std::min(x + m_origin_x + static_cast<int>(colours.size()) - 1, m_clip.right);
+    if (right < left) return;
+    std::uint8_t checked[screen_width];
+    const int count = right - left + 1;
+    for (int i = 0; i < count; ++i)
+        checked[i] = checked_colour(colours[static_cast<std::size_t>(skip + i)]);
+    store_pixels(sy, left, checked, count);
+}
+
+void Display::read_pixels(int x, int y, std::span<std::uint8_t> colours) const {
+    const int sy = y + m_origin_y;
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        const int sx = x + m_origin_x + static_cast<int>(i);
+        const bool inside = sy >= m_clip.top && sy <= m_clip.bottom && sx >= m_clip.left && sx <= m_clip.right;
+        colours[i] = inside ? m_fb.at(sx, sy) : 255;
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -40,6 +41,10 @@ class Display {
     void draw_circle(int x, int y, double radius, int colour);
     void flood_fill(int x, int y, int colour);
     void flood_fill(int x, int y, int colour, int border);
+    // A row of colour numbers from (x, y) rightwards, clipped like every primitive; reading
+    // gives -1 (as 255) where the viewport ends, as read_pixel does.
+    void put_pixels(int x, int y, std::span<const std::uint8_t> colours);
+    void read_pixels(int x, int y, std::span<std::uint8_t> colours) const;
     void set_viewport(int x1, int y1, int x2, int y2, int fill, int border);
     void clear_viewport();
 
@@ -64,6 +69,7 @@ class Display {
     void draw_cell(int row, int column, unsigned char character);
     void line_end();
     void store_run(int screen_y, int left, int right, std::uint8_t colour);
+    void store_pixels(int screen_y, int left, const std::uint8_t* colours, int count);
     template <bool use_marks> void fill_segments(int seed_x, int seed_y, std::uint8_t colour, std::uint8_t border);
 
     Framebuffer& m_fb;

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace ravelpix {
 
@@ -16,10 +17,11 @@ inline constexpr std::uint16_t left_button_bit = 1;
 inline constexpr std::uint16_t right_button_bit = 2;
 inline constexpr std::uint16_t middle_button_bit = 4;
 
-// One key from the host: a character code, or an extended key given by its PC scan code,
-// or the request to close the window.
+// One key from the host: a character code, an extended key given by its PC scan code, a
+// letter typed with Ctrl held (the letter, in capitals when Shift was held too), or the
+// request to close the window.
 struct HostKey {
-    enum class Kind { character, extended, close };
+    enum class Kind { character, extended, control, close };
     Kind kind = Kind::character;
     std::uint8_t code = 0;
 };
@@ -37,6 +39,8 @@ class Host {
     virtual HostKey wait_key() = 0;
     // The time of day, in whole seconds since midnight.
     virtual int seconds_since_midnight() = 0;
+    // The path of a file dropped onto the window since the last call, if any; never waits.
+    virtual std::optional<std::string> poll_drop() { return std::nullopt; }
 };
 
 } // namespace ravelpix

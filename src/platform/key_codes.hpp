@@ -46,6 +46,9 @@ constexpr HostKey character_key(char character) {
 constexpr HostKey extended_key(std::uint8_t code) {
     return {HostKey::Kind::extended, code};
 }
+constexpr HostKey control_key(char letter) {
+    return {HostKey::Kind::control, static_cast<std::uint8_t>(letter)};
+}
 inline constexpr HostKey close_request{HostKey::Kind::close, 0};
 
 // Keys in the order they came, until the program reads them.

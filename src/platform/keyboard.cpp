@@ -10,6 +10,8 @@ Key key_of(const HostKey& key) {
         return {Key::Kind::close, 0, 0};
     case HostKey::Kind::extended:
         return {Key::Kind::extended, 0, key.code};
+    case HostKey::Kind::control:
+        return {Key::Kind::control, static_cast<char>(key.code), 0};
     case HostKey::Kind::character:
         break;
     }

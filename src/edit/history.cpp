@@ -1,0 +1,100 @@
+#include "edit/history.hpp"
+
+#include <algorithm>
+
+namespace ravelpix {
+
+namespace {
+
+constexpr std::size_t pixel_count = static_cast<std::size_t>(image_size) * image_size;
+constexpr std::size_t packed_size = (pixel_count + 1) / 2;
+
+} // namespace
+
+History::Change History::difference(const Picture& before, const Picture& after) {
+    Change change;
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < pixel_count; ++i)
+        differing += before.pixels[i] != after.pixels[i];
+    if (differing * 3 <= packed_size) {
+        change.indexes.reserve(differing);
+        change.xors.reserve(differing);
+        for (std::size_t i = 0; i < pixel_count; ++i)
+            if (const auto x = static_cast<std::uint8_t>(before.pixels[i] ^ after.pixels[i])) {
+                change.indexes.push_back(static_cast<std::uint16_t>(i));
+                change.xors.push_back(x);
+            }
+    } else {
+        change.dense = true;
+        change.xors.assign(packed_size, 0);
+        for (std::size_t i = 0; i < pixel_count; ++i)
+            change.xors[i / 2] |= static_cast<std::uint8_t>((before.pixels[i] ^ after.pixels[i]) << (i % 2 * 4));
+    }
+    return change;
+}
+
+void History::apply(const Change& change, Display& display) {
+    Picture canvas = read_canvas(display);
+    if (!change.dense) {
+        for (std::size_t i = 0; i < change.indexes.size(); ++i)
+            canvas.pixels[change.indexes[i]] ^= change.xors[i];
+    } else {
+        for (std::size_t i = 0; i < pixel_count; ++i)
+            canvas.pixels[i] ^= static_cast<std::uint8_t>(change.xors[i / 2] >> (i % 2 * 4) & 15);
+    }
+    draw_picture(display, canvas);
+}
+
+void History::begin_stroke(const Picture& canvas) {
+    m_stroke = canvas;
+}
+
+void History::end_stroke(const Picture& canvas) {
+    if (!m_stroke) return;
+    const Picture before = *m_stroke;
+    m_stroke.reset();
+    record(before, canvas);
+}
+
+void History::record(const Picture& before, const Picture& after, std::optional<Names> names) {
+    if (before == after && !names) return;
+    Change change = difference(before, after);
+    change.names = std::move(names);
+    for (const Change& dropped : m_undone)
+        m_bytes -= dropped.size();
+    m_undone.clear();
+    m_bytes += change.size();
+    m_done.push_back(std::move(change));
+    trim();
+}
+
+void History::trim() {
+    while (m_bytes > byte_budget && !m_done.empty()) {
+        m_bytes -= m_done.front().size();
+        m_done.pop_front();
+    }
+}
+
+std::optional<History::Applied> History::undo(Display& display) {
+    if (m_done.empty() || m_stroke) return std::nullopt;
+    Change change = std::move(m_done.back());
+    m_done.pop_back();
+    apply(change, display);
+    Applied applied;
+    if (change.names) applied.file_name = change.names->before;
+    m_undone.push_back(std::move(change));
+    return applied;
+}
+
+std::optional<History::Applied> History::redo(Display& display) {
+    if (m_undone.empty() || m_stroke) return std::nullopt;
+    Change change = std::move(m_undone.back());
+    m_undone.pop_back();
+    apply(change, display);
+    Applied applied;
+    if (change.names) applied.file_name = change.names->after;
+    m_done.push_back(std::move(change));
+    return applied;
+}
+
+} // namespace ravelpix

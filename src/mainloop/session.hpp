@@ -1,0 +1,22 @@
+#pragma once
+#include <cstddef>
+#include <optional>
+
+#include "edit/history.hpp"
+#include "edit/opening.hpp"
+#include "keep/recovery.hpp"
+
+namespace ravelpix {
+
+// What a run keeps beside its paint state: the undo history, the picture it opened with, the
+// recovery copy and how dropped files are read. Every part is optional: a run without them
+// is exactly the program without them.
+struct Session {
+    History history;
+    std::optional<OpenedPicture> opened; // shown from the first pass on, the base of the history
+    RecoveryCopy* recovery = nullptr;
+    PictureReader read_picture;          // none: dropped files are not taken
+    std::size_t drop_message_length = 0; // of the last message about a drop, to cover it
+};
+
+} // namespace ravelpix
