@@ -19,18 +19,17 @@ ok() { echo "ok   $*"; }
 # Recovery files of these runs go to the test's own folder.
 export XDG_STATE_HOME="$work/state"
 
-# xvfb [DEPTH]: a display of its own, 1600 x 1200, 24 bits unless told.
+# xvfb [DEPTH]: a display of its own, 1600 x 1200, 24 bits unless told. Xvfb picks a free
+# display number itself, so tests started together never share one.
 xvfb() {
-    display=""
-    for n in $(seq 90 190); do
-        if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
-    done
-    [ -n "$display" ] || fail "no free display number"
-    Xvfb "$display" -screen 0 "1600x1200x${1:-24}" -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    rm -f "$work/display"
+    Xvfb -displayfd 3 -screen 0 "1600x1200x${1:-24}" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!
-    export DISPLAY="$display"
+    for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+    [ -s "$work/display" ] || fail "Xvfb did not start"
+    export DISPLAY=":$(cat "$work/display")"
     for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && return; sleep 0.1; done
-    fail "Xvfb did not start"
+    fail "Xvfb did not answer"
 }
 
 # start SCALE [OPTIONS...]: the program in its window; sets program_pid, window and scale.
