@@ -56,6 +56,18 @@ head -c 1000 Pic.bas >short.bas
 expect "a cut file" 1 "$convert" short.bas x.png
 check "names the line" grep -q "short.bas: line 25: expected 65 digits, found 46" err.txt
 check "writes nothing" test ! -e x.png
+# A picture opened at start: every kind runs; one that cannot be read stops before any window.
+printf 'pass\nkey esc\npass\ntype n\nkey enter\nkey space\n' >quit.script
+expect "open a title-bar save" 0 "$program" --script quit.script Cat.bas
+expect "open an exit save" 0 "$program" --script quit.script Pic.bas
+expect "open a converted file" 0 "$program" --script quit.script back.bas
+expect "open a PNG" 0 "$program" --script quit.script pic.png
+expect "open a cut file" 2 env -u DISPLAY -u WAYLAND_DISPLAY "$program" short.bas
+check "names the file and the line" grep -q "short.bas: line 25: expected 65 digits, found 46" err.txt
+check "opens no window" test ! -s out.txt
+expect "open a missing file" 2 "$program" --script quit.script missing.bas
+check "says so" grep -q "missing.bas: No such file or directory" err.txt
+expect "two pictures" 2 "$program" Cat.bas Pic.bas
 expect "convert help" 0 "$convert" --help
 expect "a bad header" 2 "$convert" --header middle pic.png x.bas
 

@@ -20,12 +20,14 @@ inline constexpr std::uint32_t seed_after_one_draw = 11837123;
 // The program on a script host, in this process, so a test can look at its state and screen.
 struct ProgramRun {
     explicit ProgramRun(std::string_view script)
-        : host(parse_script(script), framebuffer), machine(framebuffer, host, file_calls) {}
+        : host(parse_script(script), framebuffer), machine(framebuffer, host, file_calls) {
+        session.read_picture = open_picture;
+    }
 
     // Runs until the program ends or the script runs out; true when the program ended.
     bool run() {
         try {
-            run_program(state, machine);
+            run_program(state, machine, &session);
             return true;
         } catch (const ScriptEnded&) {
             return false;
@@ -40,6 +42,8 @@ struct ProgramRun {
     WatchedFileCalls file_calls;
     Machine machine;
     PaintState state;
+    // As the program runs it: with undo, and drops read as the program reads them.
+    Session session;
 };
 
 // A picture region as rows of hex digits, one per pixel, so a failure reads as a diff.

@@ -38,6 +38,15 @@ void follow_strokes(Session& session, const PaintState& state, const Display& di
     if (state.left_down == 0 && history.in_stroke()) history.end_stroke(read_canvas(display));
 }
 
+// A name shown where a longer one stood is padded with blanks, so nothing of the longer one
+// stays on the screen.
+void show_file_name(PaintState& state, const std::string& name) {
+    std::string shown = name;
+    const std::size_t old_length = std::min(state.file_name.size(), file_name_room);
+    if (shown.size() < old_length) shown.resize(old_length, ' ');
+    state.file_name = shown;
+}
+
 // Where the save dialogue shows its messages: rows 20 to 22 of the prompt box, from column 3.
 void show_drop_message(Session& session, Display& display, const std::string& first, const std::string& second) {
     const std::size_t cover = session.drop_message_length;
@@ -70,7 +79,7 @@ void take_drop(Session& session, PaintState& state, Machine& machine) {
     if (stroke) history.end_stroke(before);
     draw_picture(machine.display, *opened.picture);
     history.record(before, *opened.picture, History::Names{state.file_name, opened.name});
-    state.file_name = opened.name;
+    show_file_name(state, opened.name);
     if (stroke) history.begin_stroke(*opened.picture);
 }
 
@@ -80,7 +89,7 @@ void edit_key(Session& session, PaintState& state, Machine& machine, const Key& 
         applied = session.history.undo(machine.display);
     else if (key.is_control('y') || key.is_control('Z'))
         applied = session.history.redo(machine.display);
-    if (applied && applied->file_name) state.file_name = *applied->file_name;
+    if (applied && applied->file_name) show_file_name(state, *applied->file_name);
 }
 
 } // namespace
