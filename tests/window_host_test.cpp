@@ -84,6 +84,10 @@ TEST(WindowKeys, EachKeyPressStandsForItsKey) {
         {SDLK_KP_1, KMOD_NUM, std::nullopt},
         {SDLK_KP_5, 0, std::nullopt},
         {SDLK_a, 0, std::nullopt},
+        {SDLK_z, KMOD_LCTRL, control_key('z')},
+        {SDLK_z, KMOD_RCTRL | KMOD_LSHIFT, control_key('Z')},
+        {SDLK_y, KMOD_CTRL | KMOD_NUM, control_key('y')},
+        {SDLK_z, KMOD_CTRL | KMOD_LALT, std::nullopt},
         {SDLK_LALT, 0, std::nullopt},
     };
     for (const Case& c : cases) {

@@ -2,6 +2,8 @@
 # Keys and clicks in the real window as a person makes them: chords in a name, the keypad
 # without Num Lock, the click that focuses the window under a click-to-focus window manager,
 # and presses on the bars of a full-screen window.
+xdnd_drop=$2
+convert=$3
 . "$(dirname "$0")/window_lib.sh"
 header_of() { head -n 1 "$1" | tr -d '\r'; }
 exit_header="'Code Created With Ravelpixstudios"
@@ -32,6 +34,43 @@ xdotool key space
 ended 0 "a press on the bar opened a dialogue"
 [ "$(header_of Bar.bas)" = "$exit_header" ] || fail "the press on the bar saved from the title bar"
 ok "a press on the full-screen bars acts on nothing"
+
+# Files dropped on the window: a picture opens as one change that Ctrl+Z takes back; a file
+# that is no picture changes nothing.
+printf 'move 60 60\ndown\npass\nmove 200 200\npass 3\nup\npass\nkey esc\npass\ntype y\nkey enter\ntype Pic\nkey enter\nkey space\n' \
+    >pic.script
+printf 'move 150 120\ndown\npass\nup\npass\nkey esc\npass\ntype y\nkey enter\ntype Click\nkey enter\nkey space\n' \
+    >click.script
+"$program" --script pic.script && "$program" --script click.script || fail "the headless runs failed"
+"$convert" Pic.bas Pic.png || fail "no PNG to drop"
+printf 'not a picture\n' >Bad.bas
+body() { tail -n +2 "$1"; }
+drop() { "$xdnd_drop" "$window" 300 300 "$work/$1" || fail "the drop of $1 was not taken"; sleep 0.3; }
+start 1
+click 150 120
+drop Pic.png
+at 400 400
+xdotool key Escape; sleep 0.2
+answer y
+answer Dropped
+saved Dropped.bas "no save after the drop"
+xdotool key space
+ended 0 "the run with a drop did not end"
+[ "$(body Dropped.bas)" = "$(body Pic.bas)" ] || fail "the dropped PNG is not what the canvas holds"
+start 1
+click 150 120
+drop Pic.bas
+xdotool key ctrl+z; sleep 0.2
+drop Bad.bas
+at 400 400
+xdotool key Escape; sleep 0.2
+answer y
+answer Undone
+saved Undone.bas "no save after the undo"
+xdotool key space
+ended 0 "the run with an undo did not end"
+cmp -s Undone.bas Click.bas || fail "Ctrl+Z did not bring back the canvas from before the drop"
+ok "a dropped picture opens, Ctrl+Z takes it back, a dropped non-picture changes nothing"
 
 # Under a click-to-focus window manager, the click that focuses the window chooses a swatch.
 if command -v openbox >/dev/null; then

@@ -101,6 +101,7 @@ SdlHost::SdlHost(Framebuffer& framebuffer, const WindowOptions& options, Recover
     m_display_fd = display_connection(m_window);
     SDL_ShowCursor(SDL_DISABLE);
     SDL_StartTextInput();
+    SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
 
     m_frequency = SDL_GetPerformanceFrequency();
     SDL_DisplayMode mode;
@@ -176,6 +177,12 @@ void SdlHost::handle(const SDL_Event& event) {
         m_buttons.release(bit);
         break;
     }
+    case SDL_DROPFILE:
+        if (event.drop.file) {
+            m_drops.emplace_back(event.drop.file);
+            SDL_free(event.drop.file);
+        }
+        break;
     case SDL_TEXTINPUT:
         // A letter typed with Alt or Super held is a chord, not text.
         if (!m_chord) queue_text(event.text.text, m_keys);
@@ -298,6 +305,13 @@ PointerSample SdlHost::read_pointer() {
 
 std::optional<HostKey> SdlHost::poll_key() {
     return m_keys.pop();
+}
+
+std::optional<std::string> SdlHost::poll_drop() {
+    if (m_drops.empty()) return std::nullopt;
+    std::string path = std::move(m_drops.front());
+    m_drops.pop_front();
+    return path;
 }
 
 // Waits on the display connection and the signals itself rather than in SDL's own wait, whose

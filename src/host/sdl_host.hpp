@@ -1,6 +1,8 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <deque>
+#include <string>
 #include <signal.h>
 #include <stdexcept>
 
@@ -54,6 +56,7 @@ class SdlHost : public Host {
     std::optional<HostKey> poll_key() override;
     HostKey wait_key() override;
     int seconds_since_midnight() override;
+    std::optional<std::string> poll_drop() override;
 
   private:
     void pump_events();
@@ -72,6 +75,7 @@ class SdlHost : public Host {
     SDL_Window* m_window = nullptr;
     SDL_Surface* m_shadow = nullptr; // for window surfaces that are not 4 bytes a pixel
     KeyQueue m_keys;
+    std::deque<std::string> m_drops;
     PointerSample m_pointer;
     ButtonLatch m_buttons;
     bool m_chord = false; // Alt or Super held with the last key press

@@ -43,6 +43,11 @@ std::optional<HostKey> key_for_press(SDL_Keycode key, Uint16 modifiers) {
     default:
         break;
     }
+    // Ctrl with a letter, with or without Shift: the editing keys.
+    if ((modifiers & KMOD_CTRL) && !(modifiers & (KMOD_ALT | KMOD_GUI)) && key >= SDLK_a && key <= SDLK_z) {
+        const char letter = static_cast<char>('a' + (key - SDLK_a));
+        return control_key((modifiers & KMOD_SHIFT) ? static_cast<char>(letter - 'a' + 'A') : letter);
+    }
     for (const KeyMapping& mapping : extended_keys)
         if (mapping.sdl == key) return extended_key(mapping.scan_code);
     if (!(modifiers & KMOD_NUM))

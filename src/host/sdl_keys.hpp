@@ -10,8 +10,9 @@
 namespace ravelpix {
 
 // The key a key press stands for when it brings no text: Escape, Enter, Backspace, Tab, the
-// keys without a character, and, with Num Lock off, the keypad's keys as the keys printed on
-// them. Nothing for a key that types text (its text comes as text) or means nothing here.
+// keys without a character, a letter with Ctrl (and maybe Shift), and, with Num Lock off, the
+// keypad's keys as the keys printed on them. Nothing for a key that types text (its text
+// comes as text) or means nothing here.
 std::optional<HostKey> key_for_press(SDL_Keycode key, Uint16 modifiers);
 
 // Whether a press with these modifiers is a chord (Alt or Super held), whose text is no text.
