@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include "convert/conversion.hpp"
+#include "edit/history.hpp"
 #include "export/image_program_reader.hpp"
 #include "export/save_dialogue.hpp"
+#include "keep/recovery.hpp"
 #include "mainloop/run_flow.hpp"
 #include "platform/machine.hpp"
 
@@ -51,6 +53,50 @@ void BM_pass_square(benchmark::State& bench) {
     run_passes(bench, left_button_bit);
 }
 BENCHMARK(BM_pass_square);
+
+// Passes of a stroke with the undo history following it (the press and the release are in
+// other passes; these are the passes between them).
+void BM_pass_square_recording(benchmark::State& bench) {
+    auto program = std::make_unique<Program>();
+    Session session;
+    program->host.pointer = {155, 125, left_button_bit};
+    run_pass(program->state, program->machine, &session);
+    for (auto _ : bench)
+        benchmark::DoNotOptimize(run_pass(program->state, program->machine, &session));
+}
+BENCHMARK(BM_pass_square_recording);
+
+// Idle passes with the recovery copy armed: the canvas holds a change the copy is to keep.
+void BM_pass_idle_recovery(benchmark::State& bench) {
+    auto program = std::make_unique<Program>();
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "ravelpix-bench-recovery";
+    RecoveryCopy recovery(folder.string(), (folder / "recovery-bench.bas").string(), Picture{});
+    program->machine.display.fill_box(0, 0, 50, 50, 4);
+    program->host.pointer = {400, 400, 0};
+    for (auto _ : bench) {
+        benchmark::DoNotOptimize(run_pass(program->state, program->machine));
+        recovery.keep(program->framebuffer);
+    }
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_pass_idle_recovery);
+
+// Undo and redo, in turn, of a fill of the whole canvas.
+void BM_undo_fill(benchmark::State& bench) {
+    auto program = std::make_unique<Program>();
+    Display& display = program->machine.display;
+    History history;
+    display.fill_box(10, 10, 60, 60, 4);
+    const Picture before = read_canvas(display);
+    display.flood_fill(100, 100, 9, 9);
+    history.record(before, read_canvas(display));
+    bool undone = false;
+    for (auto _ : bench) {
+        benchmark::DoNotOptimize(undone ? history.redo(display) : history.undo(display));
+        undone = !undone;
+    }
+}
+BENCHMARK(BM_undo_fill)->Unit(benchmark::kMicrosecond);
 
 void BM_fill_canvas(benchmark::State& bench) {
     auto program = std::make_unique<Program>();

@@ -30,6 +30,7 @@ TEST(Recovery, TheFolderFollowsTheStateHome) {
 }
 
 TEST(Recovery, TheCopyFollowsTheCanvasWithinTheCheckIntervalAndGoesAtTheEnd) {
+    static_assert(RecoveryCopy::check_interval < RecoveryCopy::max_lag);
     TempFolder folder;
     const std::string state_folder = folder.path("state/ravelpix");
     const std::string path = state_folder + "/recovery-1.bas";
@@ -41,9 +42,9 @@ TEST(Recovery, TheCopyFollowsTheCanvasWithinTheCheckIntervalAndGoesAtTheEnd) {
     copy.keep(program.framebuffer, start);
     EXPECT_FALSE(std::filesystem::exists(path)) << "an untouched canvas needs no copy";
     program.machine.display.fill_box(10, 10, 20, 20, 4);
-    copy.keep(program.framebuffer, start + 500ms);
-    EXPECT_FALSE(std::filesystem::exists(path)) << "not yet: a check a second is enough";
-    copy.keep(program.framebuffer, start + 1s);
+    copy.keep(program.framebuffer, start + RecoveryCopy::check_interval / 2);
+    EXPECT_FALSE(std::filesystem::exists(path)) << "not yet: a check now and then is enough";
+    copy.keep(program.framebuffer, start + RecoveryCopy::check_interval);
     ASSERT_TRUE(std::filesystem::exists(path));
     EXPECT_EQ(read_back(path), canvas_of(program.framebuffer));
     EXPECT_EQ(read_back(path).at(15, 15), 4);

@@ -39,8 +39,12 @@ void History::apply(const Change& change, Display& display) {
         for (std::size_t i = 0; i < change.indexes.size(); ++i)
             canvas.pixels[change.indexes[i]] ^= change.xors[i];
     } else {
-        for (std::size_t i = 0; i < pixel_count; ++i)
-            canvas.pixels[i] ^= static_cast<std::uint8_t>(change.xors[i / 2] >> (i % 2 * 4) & 15);
+        std::uint8_t* pixel = canvas.pixels.data();
+        for (std::size_t i = 0; i < pixel_count / 2; ++i, pixel += 2) {
+            pixel[0] ^= static_cast<std::uint8_t>(change.xors[i] & 15);
+            pixel[1] ^= static_cast<std::uint8_t>(change.xors[i] >> 4);
+        }
+        if (pixel_count % 2) canvas.pixels[pixel_count - 1] ^= static_cast<std::uint8_t>(change.xors.back() & 15);
     }
     draw_picture(display, canvas);
 }

@@ -31,7 +31,7 @@ class RecoveryCopy {
     using Clock = std::chrono::steady_clock;
     static constexpr std::chrono::seconds max_lag{10};
     // How often the canvas is compared with the copy: well inside max_lag.
-    static constexpr std::chrono::seconds check_interval{1};
+    static constexpr std::chrono::seconds check_interval{2};
 
     RecoveryCopy(std::string folder, std::string path, const Picture& base);
 

@@ -243,20 +243,26 @@ void Display::put_pixels(int x, int y, std::span<const std::uint8_t> colours) {
     }
     const int right = std::min(x + m_origin_x + static_cast<int>(colours.size()) - 1, m_clip.right);
     if (right < left) return;
-    std::uint8_t checked[screen_width];
     const int count = right - left + 1;
+    const std::uint8_t* source = colours.data() + skip;
+    if (std::all_of(source, source + count, [](std::uint8_t c) { return c <= 15; })) {
+        store_pixels(sy, left, source, count);
+        return;
+    }
+    std::uint8_t checked[screen_width];
     for (int i = 0; i < count; ++i)
-        checked[i] = checked_colour(colours[static_cast<std::size_t>(skip + i)]);
+        checked[i] = checked_colour(source[i]);
     store_pixels(sy, left, checked, count);
 }
 
 void Display::read_pixels(int x, int y, std::span<std::uint8_t> colours) const {
+    std::fill(colours.begin(), colours.end(), std::uint8_t{255});
     const int sy = y + m_origin_y;
-    for (std::size_t i = 0; i < colours.size(); ++i) {
-        const int sx = x + m_origin_x + static_cast<int>(i);
-        const bool inside = sy >= m_clip.top && sy <= m_clip.bottom && sx >= m_clip.left && sx <= m_clip.right;
-        colours[i] = inside ? m_fb.at(sx, sy) : 255;
-    }
+    if (sy < m_clip.top || sy > m_clip.bottom) return;
+    const int first = x + m_origin_x;
+    const int left = std::max(first, m_clip.left);
+    const int right = std::min(first + static_cast<int>(colours.size()) - 1, m_clip.right);
+    if (right >= left) std::copy_n(m_fb.row(sy) + left, right - left + 1, colours.begin() + (left - first));
 }
 
 void Display::set_viewport(int x1, int y1, int x2, int y2, int fill, int border) {
