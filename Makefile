@@ -4,7 +4,7 @@ ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: deps build run test unit-tests sanitize bench window-bench fuzz install clean
+.PHONY: deps build run test unit-tests sanitize bench window-bench window-stress fuzz install clean deb
 
 deps:
 	@./scripts/install-deps.sh
@@ -23,7 +23,7 @@ sanitize: deps
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DRAVELPIX_SANITIZE=ON -DRAVELPIX_BENCH=OFF
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-		ctest --output-on-failure -j $(JOBS) -LE window
+		ctest --output-on-failure -j $(JOBS) -LE "window|package"
 
 # Every test in the normal build (the real window included), then again under the sanitizers.
 test: unit-tests sanitize
@@ -33,6 +33,11 @@ bench: build
 
 window-bench: build
 	sh bench/window_measure.sh $(BUILD)
+
+# Many short window runs under load, each of which must end with status 0.
+STRESS_RUNS ?= 200
+window-stress: build
+	sh tests/window_end_stress.sh $(CURDIR)/$(BUILD)/ravelpix $(STRESS_RUNS)
 
 # libFuzzer on the image program reader (needs clang), seeded with the corpus and a saved file.
 FUZZ_SECONDS ?= 60
@@ -48,4 +53,14 @@ install: build
 	cmake --install $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz
+	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz build-deb ravelpix_*.deb
+
+# The Debian package, built from a copy of the committed tree so the checkout stays clean.
+DEB_WORK ?= build-deb
+deb:
+	@./scripts/install-deps.sh
+	rm -rf $(DEB_WORK) && mkdir -p $(DEB_WORK)/ravelpix
+	git ls-files -z | xargs -0 cp --parents -t $(DEB_WORK)/ravelpix
+	cd $(DEB_WORK)/ravelpix && dpkg-buildpackage -b -us -uc -j$(JOBS) >../build.log 2>&1 || { tail -n 40 ../build.log; exit 1; }
+	cp $(DEB_WORK)/ravelpix_*.deb .
+	@ls ravelpix_*.deb

@@ -5,6 +5,7 @@ program=$1
 scripts=$2
 convert=$3
 manual=$4
+convert_manual=$5
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
@@ -88,11 +89,12 @@ if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
     check "no temporary file is left" test "$(ls -A shared | grep -c '^\.')" -eq 0
 fi
 
-# --help and the manual page agree on every option.
-sed 's/\\//g' "$manual" >manual.txt
-for tool in "$program" "$convert"; do
+# --help and each program's manual page agree on every option.
+for pair in "$program:$manual" "$convert:$convert_manual"; do
+    tool=${pair%%:*}
+    sed 's/\\//g' "${pair#*:}" >manual.txt
     for option in $("$tool" --help | grep -o -- '--[a-z-]*' | sort -u); do
-        check "manual has $option" grep -q -- "$option" manual.txt
+        check "$(basename "$tool")(1) has $option" grep -q -- "$option" manual.txt
     done
 done
 
