@@ -225,38 +225,50 @@ void SdlHost::update_layout() {
     m_layout_changed = false;
 }
 
-void SdlHost::draw_scaled(SDL_Surface* surface) {
+void SdlHost::draw_scaled(SDL_Surface* surface, const Framebuffer::Area& area) {
     if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
     const int scale = m_layout.scale;
-    const int visible_width = std::min(screen_width * scale, surface->w - m_layout.offset_x);
-    for (int y = 0; y < screen_height; ++y) {
+    const int left = m_layout.offset_x + area.left * scale;
+    const int width = std::min((area.right - area.left + 1) * scale, surface->w - left);
+    for (int y = area.top; y <= area.bottom && width > 0; ++y) {
         const int target_y = m_layout.offset_y + y * scale;
         if (target_y + scale > surface->h) break;
         auto* target =
             reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(surface->pixels) + target_y * surface->pitch) +
-            m_layout.offset_x;
-        const std::uint8_t* source = m_framebuffer.row(y);
-        for (int x = 0; x < visible_width; ++x)
+            left;
+        const std::uint8_t* source = m_framebuffer.row(y) + area.left;
+        for (int x = 0; x < width; ++x)
             target[x] = m_pixel_values[source[x / scale]];
         for (int copy = 1; copy < scale; ++copy)
-            std::copy_n(
-                target, visible_width,
-                reinterpret_cast<std::uint32_t*>(reinterpret_cast<std::uint8_t*>(target) + copy * surface->pitch));
+            std::copy_n(target, width,
+                        reinterpret_cast<std::uint32_t*>(reinterpret_cast<std::uint8_t*>(target) + copy * surface->pitch));
     }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
 }
 
+// Draws what changed since the last time, and shows only that part of the window.
 void SdlHost::present() {
+    const bool everything = m_layout_changed;
     if (m_layout_changed) update_layout();
     SDL_Surface* surface = SDL_GetWindowSurface(m_window);
     if (!surface) return;
-    if (m_shadow) {
-        draw_scaled(m_shadow);
-        SDL_BlitSurface(m_shadow, nullptr, surface, nullptr);
-    } else {
-        draw_scaled(surface);
+    const Framebuffer::Area area =
+        everything ? Framebuffer::Area{0, 0, screen_width - 1, screen_height - 1} : m_framebuffer.changed_area();
+    if (!area.empty()) {
+        const int scale = m_layout.scale;
+        SDL_Rect rect{m_layout.offset_x + area.left * scale, m_layout.offset_y + area.top * scale,
+                      (area.right - area.left + 1) * scale, (area.bottom - area.top + 1) * scale};
+        if (m_shadow) {
+            draw_scaled(m_shadow, area);
+            SDL_BlitSurface(m_shadow, &rect, surface, &rect);
+        } else {
+            draw_scaled(surface, area);
+        }
+        if (everything)
+            SDL_UpdateWindowSurface(m_window);
+        else
+            SDL_UpdateWindowSurfaceRects(m_window, &rect, 1);
     }
-    SDL_UpdateWindowSurface(m_window);
     m_framebuffer.clear_changed();
     m_last_present = SDL_GetPerformanceCounter();
 }
@@ -267,15 +279,35 @@ void SdlHost::present_if_due() {
     present();
 }
 
-// Sleeps until the next pass is due, waking earlier to show a changed screen as soon as a
-// refresh allows, so a stroke is on screen within one refresh. A late pass does not make the
-// next ones hurry.
+// Nothing happens while the buttons are up, no key or drop waits and the pointer stands: a
+// pass then changes nothing but the clock.
+bool SdlHost::idle() const {
+    return m_buttons.idle() && m_keys.empty() && m_drops.empty() && m_pointer.screen_x == m_last_sample.screen_x &&
+           m_pointer.screen_y == m_last_sample.screen_y && !m_framebuffer.changed() && m_display_fd >= 0;
+}
+
+// The performance counter at the next second of the wall clock, when the clock text changes.
+std::uint64_t SdlHost::next_clock_second(std::uint64_t now) const {
+    timespec wall{};
+    clock_gettime(CLOCK_REALTIME, &wall);
+    const std::uint64_t ns_left = 1000000000ull - static_cast<std::uint64_t>(wall.tv_nsec) + 1000000ull;
+    return now + ns_left * m_frequency / 1000000000ull;
+}
+
+// Passes are due at a fixed rate. Between them the host sleeps: till the next pass, waking
+// earlier to show a changed screen as soon as a refresh allows; or, while nothing happens,
+// till input comes, a signal, or the clock's next second, after which the passes that fell
+// due meanwhile run in one burst, with the input as it was, so every second still has its
+// full count of passes.
 void SdlHost::pace() {
     if (m_pass_interval == 0) return;
     for (;;) {
         const std::uint64_t now = SDL_GetPerformanceCounter();
         if (now >= m_next_pass) {
-            m_next_pass = now - m_next_pass > m_pass_interval ? now + m_pass_interval : m_next_pass + m_pass_interval;
+            m_next_pass += m_pass_interval;
+            // A machine too slow for the pass rate is never made to catch up more than a second.
+            if (now > m_next_pass + m_frequency) m_next_pass = now + m_pass_interval;
+            m_catching_up = now >= m_next_pass;
             return;
         }
         std::uint64_t wake = m_next_pass;
@@ -287,6 +319,11 @@ void SdlHost::pace() {
             }
             wake = std::min(wake, due);
         }
+        if (idle()) {
+            wake = std::max(wake, next_clock_second(now));
+            sleep_until_input(static_cast<int>((wake - now) * 1000 / m_frequency) + 1);
+            continue;
+        }
         const std::uint64_t wait_ns = (wake - now) * 1000000000ull / m_frequency;
         timespec pause{static_cast<time_t>(wait_ns / 1000000000ull), static_cast<long>(wait_ns % 1000000000ull)};
         nanosleep(&pause, nullptr);
@@ -295,11 +332,14 @@ void SdlHost::pace() {
 
 PointerSample SdlHost::read_pointer() {
     pace();
-    // Unpaced, the event queue is still read about once a millisecond.
-    if (m_pass_interval != 0 || SDL_GetPerformanceCounter() - m_last_pump > m_frequency / 1000) pump_events();
+    // Passes that fell due while nothing happened see the input as it was then. Unpaced, the
+    // event queue is still read about once a millisecond.
+    const bool paced = m_pass_interval != 0;
+    if (paced ? !m_catching_up : SDL_GetPerformanceCounter() - m_last_pump > m_frequency / 1000) pump_events();
     present_if_due();
     PointerSample sample = m_pointer;
     sample.buttons = m_buttons.read();
+    m_last_sample = sample;
     return sample;
 }
 

@@ -65,8 +65,10 @@ class SdlHost : public Host {
     void update_layout();
     void present_if_due();
     void present();
-    void draw_scaled(SDL_Surface* surface);
+    void draw_scaled(SDL_Surface* surface, const Framebuffer::Area& area);
     void pace();
+    bool idle() const;
+    std::uint64_t next_clock_second(std::uint64_t now) const;
     void sleep_until_input(int timeout_ms);
     static void display_lost(void* host);
 
@@ -77,7 +79,9 @@ class SdlHost : public Host {
     KeyQueue m_keys;
     std::deque<std::string> m_drops;
     PointerSample m_pointer;
+    PointerSample m_last_sample;
     ButtonLatch m_buttons;
+    bool m_catching_up = false;
     bool m_chord = false; // Alt or Super held with the last key press
     WindowLayout m_layout;
     bool m_layout_changed = true;

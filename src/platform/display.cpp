@@ -42,7 +42,7 @@ void Display::store_run(int screen_y, int left, int right, std::uint8_t colour) 
     const auto width = static_cast<std::size_t>(right - left + 1);
     if (std::none_of(first, first + width, [colour](std::uint8_t p) { return p != colour; })) return;
     std::fill_n(first, width, colour);
-    m_fb.mark_changed();
+    m_fb.mark_changed(left, screen_y, right, screen_y);
     std::uint16_t* cells = &m_cells[static_cast<std::size_t>(screen_y / cell_height * text_columns)];
     std::fill(cells + left / cell_width, cells + right / cell_width + 1, std::uint16_t{0});
 }
@@ -52,7 +52,7 @@ void Display::store_pixels(int screen_y, int left, const std::uint8_t* colours, 
     const auto width = static_cast<std::size_t>(count);
     if (std::equal(colours, colours + width, first)) return;
     std::copy_n(colours, width, first);
-    m_fb.mark_changed();
+    m_fb.mark_changed(left, screen_y, left + count - 1, screen_y);
     std::uint16_t* cells = &m_cells[static_cast<std::size_t>(screen_y / cell_height * text_columns)];
     std::fill(cells + left / cell_width, cells + (left + count - 1) / cell_width + 1, std::uint16_t{0});
 }

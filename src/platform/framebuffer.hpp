@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -8,10 +9,16 @@ namespace ravelpix {
 inline constexpr int screen_width = 640;
 inline constexpr int screen_height = 480;
 
-// The 640 x 480 screen as colour numbers, one byte a pixel. It remembers whether any pixel
-// changed since the host last showed it, so an idle window is not redrawn.
+// The 640 x 480 screen as colour numbers, one byte a pixel. It remembers the rectangle of
+// pixels that changed since the host last showed it, so an idle window is not redrawn and a
+// busy one only where it changed.
 class Framebuffer {
   public:
+    struct Area {
+        int left, top, right, bottom; // both corners included; empty when left > right
+        bool empty() const { return left > right; }
+    };
+
     std::uint8_t at(int screen_x, int screen_y) const {
         return m_pixels[static_cast<std::size_t>(screen_y * screen_width + screen_x)];
     }
@@ -19,13 +26,20 @@ class Framebuffer {
     const std::uint8_t* row(int screen_y) const { return &m_pixels[static_cast<std::size_t>(screen_y * screen_width)]; }
     const std::uint8_t* data() const { return m_pixels.data(); }
 
-    void mark_changed() { m_changed = true; }
-    bool changed() const { return m_changed; }
-    void clear_changed() { m_changed = false; }
+    void mark_changed(int left, int top, int right, int bottom) {
+        m_changed = {std::min(m_changed.left, left), std::min(m_changed.top, top), std::max(m_changed.right, right),
+                     std::max(m_changed.bottom, bottom)};
+    }
+    void mark_all_changed() { m_changed = whole; }
+    bool changed() const { return !m_changed.empty(); }
+    Area changed_area() const { return m_changed; }
+    void clear_changed() { m_changed = nothing; }
 
   private:
+    static constexpr Area whole{0, 0, screen_width - 1, screen_height - 1};
+    static constexpr Area nothing{screen_width, screen_height, -1, -1};
     std::array<std::uint8_t, screen_width * screen_height> m_pixels{};
-    bool m_changed = true;
+    Area m_changed = whole;
 };
 
 } // namespace ravelpix

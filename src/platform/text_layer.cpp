@@ -50,7 +50,7 @@ void Display::draw_cell(int row, int column, unsigned char character) {
         difference |= old ^ pixels;
         std::memcpy(target, &pixels, sizeof pixels);
     }
-    if (difference) m_fb.mark_changed();
+    if (difference) m_fb.mark_changed(x, y, x + cell_width - 1, y + cell_height - 1);
 }
 
 // A line end never scrolls: on the last row the cursor stays there, so nothing printed can
