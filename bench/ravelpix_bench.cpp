@@ -11,6 +11,8 @@
 #include "edit/history.hpp"
 #include "export/image_program_reader.hpp"
 #include "export/save_dialogue.hpp"
+#include "host/recording_host.hpp"
+#include "host/script_host.hpp"
 #include "keep/recovery.hpp"
 #include "mainloop/run_flow.hpp"
 #include "platform/machine.hpp"
@@ -65,6 +67,55 @@ void BM_pass_square_recording(benchmark::State& bench) {
         benchmark::DoNotOptimize(run_pass(program->state, program->machine, &session));
 }
 BENCHMARK(BM_pass_square_recording);
+
+// Idle passes written down by the recording host (into /dev/null).
+void BM_pass_idle_recording(benchmark::State& bench) {
+    auto program = std::make_unique<Program>();
+    std::FILE* sink = std::fopen("/dev/null", "w");
+    RecordingHost recorder(program->host, sink);
+    Machine machine(program->framebuffer, recorder);
+    program->host.pointer = {155, 125, 0};
+    for (auto _ : bench)
+        benchmark::DoNotOptimize(run_pass(program->state, machine));
+    recorder.finish();
+    std::fclose(sink);
+}
+BENCHMARK(BM_pass_idle_recording);
+
+// A minute of painting at the default pass rate (30,000 passes: strokes with every tool, the
+// rainbow and a spray; the fill tool clicked, as it is used), replayed headless from the start
+// to the farewell.
+void BM_replay_minute(benchmark::State& bench) {
+    std::string script = "clock 10:00:00\n";
+    const int tool_buttons[][2] = {{305, 185}, {305, 219}, {305, 236}, {305, 253}, {322, 185},
+                                   {322, 202}, {322, 253}, {322, 236}, {305, 202}, {322, 219}};
+    for (int i = 0; i < 300; ++i) {
+        if (i % 30 == 0) {
+            const int* button = tool_buttons[i / 30];
+            script += "move " + std::to_string(button[0]) + " " + std::to_string(button[1]) + "\ndown\npass\nup\n";
+        }
+        const bool fill = i >= 270;
+        script += "move " + std::to_string(60 + i * 13 % 180) + " " + std::to_string(40 + i * 7 % 180) +
+                  (fill ? "\ndown\npass\nup\npass 99\n"
+                        : "\ndown\npass 25\nmove " + std::to_string(80 + i * 11 % 160) + " " +
+                              std::to_string(60 + i * 5 % 150) + "\npass 25\nup\npass 49\n");
+        if (i % 60 == 59) script += "clock 10:00:" + std::to_string(10 + i / 60 * 10) + "\n";
+    }
+    script += "key esc\npass\ntype n\nkey enter\nkey space\n";
+    const std::vector<ScriptCommand> commands = parse_script(script);
+    long passes = 0;
+    for (auto _ : bench) {
+        auto framebuffer = std::make_unique<Framebuffer>();
+        ScriptHost host(commands, *framebuffer);
+        Machine machine(*framebuffer, host);
+        PaintState state;
+        Session session;
+        run_program(state, machine, &session);
+        passes = host.passes_read();
+    }
+    bench.counters["passes"] = static_cast<double>(passes);
+}
+BENCHMARK(BM_replay_minute)->Unit(benchmark::kMillisecond);
 
 // Idle passes with the recovery copy armed: the canvas holds a change the copy is to keep.
 void BM_pass_idle_recovery(benchmark::State& bench) {

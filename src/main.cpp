@@ -1,8 +1,14 @@
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <iostream>
+#include <memory>
 #include <unistd.h>
 
 #include "edit/opening.hpp"
+#include "host/player_host.hpp"
+#include "host/recording_host.hpp"
 #include "host/script_host.hpp"
 #include "host/sdl_host.hpp"
 #include "keep/recovery.hpp"
@@ -23,7 +29,24 @@ std::string recovery_path(const std::string& folder) {
     return folder + "/recovery-" + stamp + "-" + std::to_string(::getpid()) + ".bas";
 }
 
-int run_window(const WindowOptions& window, std::optional<OpenedPicture> opened) {
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+int run_window(const Options& options, std::optional<OpenedPicture> opened) {
+    std::unique_ptr<std::FILE, FileCloser> record_file;
+    if (!options.record.empty()) {
+        record_file.reset(std::fopen(options.record.c_str(), "w"));
+        if (!record_file) {
+            std::cerr << "ravelpix: cannot create " << options.record << ": " << std::strerror(errno) << "\n";
+            return 1;
+        }
+    }
+    std::optional<std::vector<ScriptCommand>> played;
+    if (!options.play.empty()) {
+        played = load_script(options.play);
+        if (!played) return 2;
+    }
     const std::string folder = recovery_folder(std::getenv("XDG_STATE_HOME"), std::getenv("HOME"));
     std::cerr << recovery_notice(recovery_files_in(folder));
     Framebuffer framebuffer;
@@ -34,11 +57,18 @@ int run_window(const WindowOptions& window, std::optional<OpenedPicture> opened)
     session.opened = std::move(opened);
     session.recovery = keeper;
     session.read_picture = open_picture;
+    std::optional<RecordingHost> recorder;
     try {
-        SdlHost host(framebuffer, window, keeper);
-        Machine machine(framebuffer, host);
+        SdlHost window(framebuffer, options.window, keeper);
+        Host* host = &window;
+        std::optional<PlayerHost> player;
+        if (played) host = &player.emplace(window, std::move(*played), framebuffer);
+        if (record_file) host = &recorder.emplace(*host, record_file.get());
+        Machine machine(framebuffer, *host);
         PaintState state;
-        if (run_program(state, machine, &session) == RunEnd::abandoned) {
+        const RunEnd end = run_program(state, machine, &session);
+        if (recorder) recorder->finish();
+        if (end == RunEnd::abandoned) {
             if (keeper) keeper->write_now(framebuffer);
             if (keeper && keeper->written())
                 std::cerr << "ravelpix: the unsaved picture is in " << keeper->path() << "\n";
@@ -48,6 +78,7 @@ int run_window(const WindowOptions& window, std::optional<OpenedPicture> opened)
         std::cerr << "ravelpix: " << error.what() << "\n";
         return 1;
     } catch (const RunAbandoned& error) {
+        if (recorder) recorder->finish();
         std::cerr << "ravelpix: " << error.what() << "\n";
         return 4;
     }
@@ -82,5 +113,5 @@ int main(int argc, char** argv) {
         }
     }
     if (!options.script.empty()) return run_script_file(options.script, std::move(opened));
-    return run_window(options.window, std::move(opened));
+    return run_window(options, std::move(opened));
 }

@@ -13,6 +13,8 @@ const char* const usage_text =
     "  --fullscreen    full screen, scaled by whole pixels, letter-boxed\n"
     "  --pass-rate N   main-loop passes per second in the window (default 500; 0: unpaced)\n"
     "  --script FILE   run headless, driven by the script FILE; no window is opened\n"
+    "  --record FILE   write the window session to FILE as a script that replays it\n"
+    "  --play FILE     play the script FILE in the window; a key or click takes over\n"
     "  --help          show this help and exit\n"
     "  --version       show the version and exit\n"
     "\n"
@@ -58,10 +60,10 @@ ParsedOptions parse_options(const std::vector<std::string>& arguments) {
                 return {std::nullopt,
                         argument + " takes a whole number from " + std::to_string(low) + " to " + std::to_string(high)};
             (argument == "--scale" ? options.window.scale : options.window.pass_rate) = *number;
-        } else if (argument == "--script") {
+        } else if (argument == "--script" || argument == "--record" || argument == "--play") {
             const std::string* text = value();
-            if (!text) return {std::nullopt, "--script takes a file"};
-            options.script = *text;
+            if (!text) return {std::nullopt, argument + " takes a file"};
+            (argument == "--script" ? options.script : argument == "--record" ? options.record : options.play) = *text;
         } else if (argument.size() > 1 && argument[0] == '-') {
             return {std::nullopt, "unknown option '" + argument + "'"};
         } else if (!options.picture.empty()) {

@@ -11,6 +11,8 @@ struct Options {
     WindowOptions window;
     std::string script;
     std::string picture; // opened at start; empty: a black canvas
+    std::string record;  // the window session written as a script
+    std::string play;    // a script played in the window
     bool help = false;
     bool version = false;
 };

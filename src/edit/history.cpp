@@ -1,6 +1,7 @@
 #include "edit/history.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 namespace ravelpix {
 
@@ -13,22 +14,37 @@ constexpr std::size_t packed_size = (pixel_count + 1) / 2;
 
 History::Change History::difference(const Picture& before, const Picture& after) {
     Change change;
-    std::size_t differing = 0;
-    for (std::size_t i = 0; i < pixel_count; ++i)
-        differing += before.pixels[i] != after.pixels[i];
-    if (differing * 3 <= packed_size) {
-        change.indexes.reserve(differing);
-        change.xors.reserve(differing);
-        for (std::size_t i = 0; i < pixel_count; ++i)
-            if (const auto x = static_cast<std::uint8_t>(before.pixels[i] ^ after.pixels[i])) {
-                change.indexes.push_back(static_cast<std::uint16_t>(i));
-                change.xors.push_back(x);
+    // A stroke mostly changes a small part: whole words that are equal are passed over.
+    const std::uint8_t* a = before.pixels.data();
+    const std::uint8_t* b = after.pixels.data();
+    std::size_t i = 0;
+    for (; i + 8 <= pixel_count; i += 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        if (x == y) continue;
+        for (std::size_t j = i; j < i + 8; ++j)
+            if (a[j] != b[j]) {
+                change.indexes.push_back(static_cast<std::uint16_t>(j));
+                change.xors.push_back(static_cast<std::uint8_t>(a[j] ^ b[j]));
             }
+        if (change.indexes.size() * 3 > packed_size) break;
+    }
+    for (; i < pixel_count && change.indexes.size() * 3 <= packed_size; ++i)
+        if (a[i] != b[i]) {
+            change.indexes.push_back(static_cast<std::uint16_t>(i));
+            change.xors.push_back(static_cast<std::uint8_t>(a[i] ^ b[i]));
+        }
+    if (change.indexes.size() * 3 <= packed_size) {
+        change.indexes.shrink_to_fit();
+        change.xors.shrink_to_fit();
     } else {
+        change.indexes.clear();
+        change.indexes.shrink_to_fit();
         change.dense = true;
         change.xors.assign(packed_size, 0);
-        for (std::size_t i = 0; i < pixel_count; ++i)
-            change.xors[i / 2] |= static_cast<std::uint8_t>((before.pixels[i] ^ after.pixels[i]) << (i % 2 * 4));
+        for (std::size_t p = 0; p < pixel_count; ++p)
+            change.xors[p / 2] |= static_cast<std::uint8_t>((a[p] ^ b[p]) << (p % 2 * 4));
     }
     return change;
 }

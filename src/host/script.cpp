@@ -17,7 +17,8 @@ struct NamedKey {
     char character;
 };
 constexpr NamedKey named_characters[] = {
-    {"esc", escape_key}, {"enter", enter_key}, {"backspace", backspace_key}, {"tab", tab_key}, {"space", ' '},
+    {"esc", escape_key}, {"enter", enter_key}, {"backspace", backspace_key},
+    {"tab", tab_key},    {"space", ' '},       {"hash", '#'},
 };
 
 std::string_view trimmed_end(std::string_view text) {
@@ -65,6 +66,7 @@ class LineParser {
     }
 
     HostKey key(std::string_view word) const {
+        if (word == "close") return close_request;
         for (const NamedKey& named : named_characters)
             if (named.name == word) return character_key(named.character);
         for (const NamedScanCode& named : extended_key_names)

@@ -82,23 +82,27 @@ void ScriptHost::finish() {
     }
 }
 
-int run_script_file(const std::string& path, std::optional<OpenedPicture> opened) {
+std::optional<std::vector<ScriptCommand>> load_script(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         std::cerr << "ravelpix: cannot read script " << path << "\n";
-        return 2;
+        return std::nullopt;
     }
     std::ostringstream text;
     text << in.rdbuf();
-    std::vector<ScriptCommand> commands;
     try {
-        commands = parse_script(text.str());
+        return parse_script(text.str());
     } catch (const ScriptError& error) {
         std::cerr << "ravelpix: " << path << ": " << error.what() << "\n";
-        return 2;
+        return std::nullopt;
     }
+}
+
+int run_script_file(const std::string& path, std::optional<OpenedPicture> opened) {
+    std::optional<std::vector<ScriptCommand>> commands = load_script(path);
+    if (!commands) return 2;
     Framebuffer framebuffer;
-    ScriptHost host(std::move(commands), framebuffer);
+    ScriptHost host(std::move(*commands), framebuffer);
     Machine machine(framebuffer, host);
     PaintState state;
     Session session;

@@ -50,6 +50,9 @@ class ScriptHost : public Host {
     int m_clock = 0;
 };
 
+// A script file's commands, or nothing after saying on standard error why it cannot be had.
+std::optional<std::vector<ScriptCommand>> load_script(const std::string& path);
+
 // Runs the program headless from a script file, on an opened picture if one is given;
 // returns the exit status. A script writes no recovery files.
 int run_script_file(const std::string& path, std::optional<OpenedPicture> opened = std::nullopt);

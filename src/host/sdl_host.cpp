@@ -7,8 +7,8 @@
 #include <cstring>
 #include <ctime>
 #include <iostream>
-#include <string>
 #include <poll.h>
+#include <string>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
@@ -240,8 +240,9 @@ void SdlHost::draw_scaled(SDL_Surface* surface, const Framebuffer::Area& area) {
         for (int x = 0; x < width; ++x)
             target[x] = m_pixel_values[source[x / scale]];
         for (int copy = 1; copy < scale; ++copy)
-            std::copy_n(target, width,
-                        reinterpret_cast<std::uint32_t*>(reinterpret_cast<std::uint8_t*>(target) + copy * surface->pitch));
+            std::copy_n(
+                target, width,
+                reinterpret_cast<std::uint32_t*>(reinterpret_cast<std::uint8_t*>(target) + copy * surface->pitch));
     }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
 }
@@ -345,6 +346,19 @@ PointerSample SdlHost::read_pointer() {
 
 std::optional<HostKey> SdlHost::poll_key() {
     return m_keys.pop();
+}
+
+bool SdlHost::key_waiting() {
+    if (m_keys.empty()) pump_events();
+    return !m_keys.empty();
+}
+
+void SdlHost::move_pointer_to(int screen_x, int screen_y) {
+    const int scale = m_layout.scale;
+    SDL_WarpMouseInWindow(m_window, m_layout.offset_x + screen_x * scale + scale / 2,
+                          m_layout.offset_y + screen_y * scale + scale / 2);
+    m_pointer.screen_x = screen_x;
+    m_pointer.screen_y = screen_y;
 }
 
 std::optional<std::string> SdlHost::poll_drop() {

@@ -2,9 +2,9 @@
 #include <array>
 #include <cstdint>
 #include <deque>
-#include <string>
 #include <signal.h>
 #include <stdexcept>
+#include <string>
 
 #include "host/display_watch.hpp"
 #include "host/window_layout.hpp"
@@ -57,6 +57,11 @@ class SdlHost : public Host {
     HostKey wait_key() override;
     int seconds_since_midnight() override;
     std::optional<std::string> poll_drop() override;
+
+    // Whether the person at the keyboard has typed a key the program has not read yet.
+    bool key_waiting();
+    // The system pointer to a screen pixel, as a played script moves it.
+    void move_pointer_to(int screen_x, int screen_y);
 
   private:
     void pump_events();

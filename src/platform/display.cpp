@@ -256,13 +256,18 @@ void Display::put_pixels(int x, int y, std::span<const std::uint8_t> colours) {
 }
 
 void Display::read_pixels(int x, int y, std::span<std::uint8_t> colours) const {
-    std::fill(colours.begin(), colours.end(), std::uint8_t{255});
     const int sy = y + m_origin_y;
-    if (sy < m_clip.top || sy > m_clip.bottom) return;
     const int first = x + m_origin_x;
+    const int count = static_cast<int>(colours.size());
     const int left = std::max(first, m_clip.left);
-    const int right = std::min(first + static_cast<int>(colours.size()) - 1, m_clip.right);
-    if (right >= left) std::copy_n(m_fb.row(sy) + left, right - left + 1, colours.begin() + (left - first));
+    const int right = std::min(first + count - 1, m_clip.right);
+    if (sy < m_clip.top || sy > m_clip.bottom || right < left) {
+        std::fill(colours.begin(), colours.end(), std::uint8_t{255});
+        return;
+    }
+    std::fill(colours.begin(), colours.begin() + (left - first), std::uint8_t{255});
+    std::copy_n(m_fb.row(sy) + left, right - left + 1, colours.begin() + (left - first));
+    std::fill(colours.begin() + (right - first + 1), colours.end(), std::uint8_t{255});
 }
 
 void Display::set_viewport(int x1, int y1, int x2, int y2, int fill, int border) {

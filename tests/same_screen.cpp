@@ -1,0 +1,29 @@
+// Whether a screenshot (PNG) and a capture of a window at scale 1 (PPM) show the same screen.
+// Usage: same_screen SHOT.png CAPTURE.ppm; prints how many pixels differ.
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include "host/png_image.hpp"
+
+int main(int argc, char** argv) {
+    if (argc != 3) return 2;
+    const ravelpix::RgbImage shot = ravelpix::read_png_rgb(argv[1]);
+    std::ifstream in(argv[2], std::ios::binary);
+    std::string magic;
+    int width = 0, height = 0, max = 0;
+    in >> magic >> width >> height >> max;
+    in.get();
+    if (magic != "P6" || width != shot.width || height != shot.height) {
+        std::cout << "the capture is " << width << " x " << height << ", the shot " << shot.width << " x "
+                  << shot.height << "\n";
+        return 1;
+    }
+    std::string pixels(static_cast<std::size_t>(width) * height * 3, '\0');
+    in.read(pixels.data(), static_cast<std::streamsize>(pixels.size()));
+    long differing = 0;
+    for (std::size_t i = 0; i < pixels.size(); i += 3)
+        differing += pixels.compare(i, 3, reinterpret_cast<const char*>(shot.rgb.data() + i), 3) != 0;
+    std::cout << differing << " pixels differ\n";
+    return differing == 0 ? 0 : 1;
+}
