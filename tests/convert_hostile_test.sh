@@ -31,9 +31,12 @@ pixel_of() {
 }
 
 "$samples" . || { echo "FAIL the samples could not be written"; exit 1; }
+# Under AddressSanitizer, whose shadow memory alone passes any such limit, the limit is left out.
+limit="ulimit -v 262144"
+[ -n "${ASAN_OPTIONS:-}" ] && limit=true
 
 # A valid 30000 x 30000 picture, within a 256 MB address space.
-expect "a huge picture under ulimit -v 262144" 0 sh -c 'ulimit -v 262144 && exec "$0" huge.png huge.bas' "$convert"
+expect "a huge picture under ulimit -v 262144" 0 sh -c "$limit"' && exec "$0" huge.png huge.bas' "$convert"
 check "its top-left corner is red" test "$(pixel_of huge.bas 0 0)" = 4
 check "its checkerboard is yellow where it should be" test "$(pixel_of huge.bas 8 0)" = E
 check "and red where it should be" test "$(pixel_of huge.bas 8 8)" = 4
@@ -42,7 +45,7 @@ check "and red beyond it" test "$(pixel_of huge.bas 200 200)" = 4
 printf 'an older output\r\n' >kept.bas
 cp kept.bas kept.orig
 for file in header-only.png truncated.png bad-data.png bad-crc.png big-interlaced.png; do
-    expect "$file is refused" 1 sh -c 'ulimit -v 262144 && exec "$0" "$1" kept.bas' "$convert" "$file"
+    expect "$file is refused" 1 sh -c "$limit"' && exec "$0" "$1" kept.bas' "$convert" "$file"
     check "the message names $file" grep -q "$file" err.txt
     check "the older output is as it was after $file" cmp -s kept.bas kept.orig
 done

@@ -189,7 +189,7 @@ TEST(History, KeepsAtLeast256ChangesOfAnySizeWithinItsBudget) {
     program.run();
     Display& display = program.machine.display;
     History history;
-    const long before = peak_resident_kb();
+    [[maybe_unused]] const long before = peak_resident_kb();
     // Full-canvas changes, the largest there are: every pixel differs from the last picture.
     constexpr int changes = 600;
     Picture canvas = read_canvas(display);
@@ -205,7 +205,9 @@ TEST(History, KeepsAtLeast256ChangesOfAnySizeWithinItsBudget) {
     EXPECT_GE(history.undo_count(), 256u);
     EXPECT_LT(history.undo_count(), static_cast<std::size_t>(changes)) << "the oldest went";
     EXPECT_LE(history.bytes(), History::byte_budget);
+#if !defined(__SANITIZE_ADDRESS__) // whose quarantine keeps freed memory resident
     EXPECT_LE(peak_resident_kb() - before, 16 * 1024) << "kB of peak resident growth";
+#endif
     // Undone all the way, the canvas is the one before the oldest change kept.
     const std::size_t kept = history.undo_count();
     while (history.undo(display)) {
