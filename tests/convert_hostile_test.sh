@@ -1,34 +1,9 @@
 #!/bin/sh
 # The converter meets broken and hostile PNGs, and outputs that are its input: it answers with
 # a message and status 1, within little memory, and never harms a file.
-set -u
 convert=$1
 samples=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
-failures=0
-expect() { # expect NAME STATUS COMMAND...
-    name=$1 status=$2
-    shift 2
-    "$@" >out.txt 2>err.txt
-    got=$?
-    if [ "$got" -ne "$status" ]; then
-        echo "FAIL $name: exit status $got, expected $status"; cat err.txt
-        failures=$((failures + 1))
-    else
-        echo "ok   $name"
-    fi
-}
-check() { # check NAME CONDITION...
-    name=$1
-    shift
-    if "$@"; then echo "ok   $name"; else echo "FAIL $name"; failures=$((failures + 1)); fi
-}
-pixel_of() {
-    awk -v x="$2" -v y="$3" 'NR > 15 { sub(/\r$/, ""); digits = digits substr($0, 6) }
-        END { print substr(digits, 201 * x + y + 1, 1) }' "$1"
-}
+. "$(dirname "$0")/check_lib.sh"
 
 "$samples" . || { echo "FAIL the samples could not be written"; exit 1; }
 # Under AddressSanitizer, whose shadow memory alone passes any such limit, the limit is left out.
@@ -65,4 +40,4 @@ done
 expect "a PNG as its own output" 1 "$convert" small.png ./small.png
 expect "a good conversion still works" 0 "$convert" Pic.bas back.png
 
-[ "$failures" -eq 0 ] || { echo "$failures failure(s)"; exit 1; }
+finish

@@ -2,70 +2,72 @@
 // Usage: png_samples FOLDER
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
 
 namespace {
 
-// 30000 x 30000, one bit a pixel, red and yellow: a checkerboard of 8-pixel squares in the
-// top-left 201 x 201 pixels, red everywhere else. Small on the disk, 3.6 GB as RGBA.
-bool write_huge(const std::string& path, int size) {
+// Opens a libpng writer on path; body writes the header and the rows. libpng's errors jump back
+// here (only a full disk would make one in this tool).
+bool write_png(const std::string& path, const std::function<void(png_structp, png_infop)>& body) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
         std::fclose(file);
         return false;
     }
     png_init_io(png, file);
-    png_set_compression_level(png, 1);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(size), static_cast<png_uint_32>(size), 1, PNG_COLOR_TYPE_PALETTE,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_color palette[2] = {{170, 0, 0}, {255, 255, 85}};
-    png_set_PLTE(png, info, palette, 2);
-    png_write_info(png, info);
-    std::vector<png_byte> row(static_cast<std::size_t>((size + 7) / 8));
-    for (int y = 0; y < size; ++y) {
-        std::fill(row.begin(), row.end(), png_byte{0});
-        if (y < 201)
-            for (int x = 0; x < 201; ++x)
-                if ((x / 8 + y / 8) % 2) row[static_cast<std::size_t>(x / 8)] |= static_cast<png_byte>(0x80 >> (x % 8));
-        png_write_row(png, row.data());
-    }
+    body(png, info);
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return std::fclose(file) == 0;
 }
 
-bool write_small(const std::string& path, int width, int height, int interlace) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        std::fclose(file);
-        return false;
-    }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
-                 interlace, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    const int passes = png_set_interlace_handling(png);
-    std::vector<png_byte> row(static_cast<std::size_t>(width) * 3);
-    for (int pass = 0; pass < passes; ++pass)
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x)
-                row[static_cast<std::size_t>(x) * 3] = static_cast<png_byte>((x * 7 + y * 13) & 255);
+// size x size, one bit a pixel, red and yellow: a checkerboard of 8-pixel squares in the
+// top-left 201 x 201 pixels, red everywhere else. Small on the disk, 3.6 GB as RGBA.
+bool write_huge(const std::string& path, int size) {
+    return write_png(path, [size](png_structp png, png_infop info) {
+        png_set_compression_level(png, 1);
+        png_set_IHDR(png, info, static_cast<png_uint_32>(size), static_cast<png_uint_32>(size), 1,
+                     PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_color palette[2] = {{170, 0, 0}, {255, 255, 85}};
+        png_set_PLTE(png, info, palette, 2);
+        png_write_info(png, info);
+        std::vector<png_byte> row(static_cast<std::size_t>((size + 7) / 8));
+        for (int y = 0; y < size; ++y) {
+            std::fill(row.begin(), row.end(), png_byte{0});
+            if (y < 201)
+                for (int x = 0; x < 201; ++x)
+                    if ((x / 8 + y / 8) % 2)
+                        row[static_cast<std::size_t>(x / 8)] |= static_cast<png_byte>(0x80 >> (x % 8));
             png_write_row(png, row.data());
         }
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    return std::fclose(file) == 0;
+    });
+}
+
+bool write_small(const std::string& path, int width, int height, int interlace) {
+    return write_png(path, [=](png_structp png, png_infop info) {
+        png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                     PNG_COLOR_TYPE_RGB, interlace, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        const int passes = png_set_interlace_handling(png);
+        std::vector<png_byte> row(static_cast<std::size_t>(width) * 3);
+        for (int pass = 0; pass < passes; ++pass)
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < width; ++x)
+                    row[static_cast<std::size_t>(x) * 3] = static_cast<png_byte>((x * 7 + y * 13) & 255);
+                png_write_row(png, row.data());
+            }
+    });
 }
 
 std::string read_all(const std::string& path) {

@@ -1,33 +1,11 @@
 #!/bin/sh
 # Runs the program binary on scripts and checks exit statuses, messages and saved files.
-set -u
 program=$1
 scripts=$2
 convert=$3
 manual=$4
 convert_manual=$5
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
-failures=0
-
-expect() { # expect NAME STATUS COMMAND...
-    name=$1 status=$2
-    shift 2
-    "$@" >out.txt 2>err.txt
-    got=$?
-    if [ "$got" -ne "$status" ]; then
-        echo "FAIL $name: exit status $got, expected $status"; cat err.txt
-        failures=$((failures + 1))
-    else
-        echo "ok   $name"
-    fi
-}
-check() { # check NAME CONDITION...
-    name=$1
-    shift
-    if "$@"; then echo "ok   $name"; else echo "FAIL $name"; failures=$((failures + 1)); fi
-}
+. "$(dirname "$0")/check_lib.sh"
 
 # What the run paints and saves is checked pixel by pixel in ScriptRun.PaintAndSave*; here the
 # program binary's exit status, and its files for the converter below.
@@ -98,4 +76,4 @@ for pair in "$program:$manual" "$convert:$convert_manual"; do
     done
 done
 
-[ "$failures" -eq 0 ] || { echo "$failures failure(s)"; exit 1; }
+finish

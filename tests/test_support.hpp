@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "export/png_image.hpp"
 #include "fake_file_calls.hpp"
-#include "host/png_image.hpp"
 #include "host/script_host.hpp"
 #include "mainloop/run_flow.hpp"
 #include "platform/font.hpp"

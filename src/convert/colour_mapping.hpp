@@ -2,7 +2,7 @@
 #include <cstdint>
 
 #include "export/picture.hpp"
-#include "host/png_image.hpp"
+#include "export/png_image.hpp"
 
 namespace ravelpix {
 

@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include "host/png_image.hpp"
+#include "export/png_image.hpp"
 
 namespace ravelpix {
 

@@ -9,7 +9,7 @@
 
 #include "convert/conversion.hpp"
 #include "export/image_program_reader.hpp"
-#include "host/png_image.hpp"
+#include "export/png_image.hpp"
 
 namespace {
 

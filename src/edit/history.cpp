@@ -49,7 +49,7 @@ History::Change History::difference(const Picture& before, const Picture& after)
     return change;
 }
 
-void History::apply(const Change& change, Display& display) {
+History::Applied History::apply(const Change& change, Display& display, Direction direction) {
     Picture canvas = read_canvas(display);
     if (!change.dense) {
         for (std::size_t i = 0; i < change.indexes.size(); ++i)
@@ -63,6 +63,9 @@ void History::apply(const Change& change, Display& display) {
         if (pixel_count % 2) canvas.pixels[pixel_count - 1] ^= static_cast<std::uint8_t>(change.xors.back() & 15);
     }
     draw_picture(display, canvas);
+    Applied applied;
+    if (change.names) applied.file_name = direction == Direction::back ? change.names->before : change.names->after;
+    return applied;
 }
 
 void History::begin_stroke(const Picture& canvas) {
@@ -99,9 +102,7 @@ std::optional<History::Applied> History::undo(Display& display) {
     if (m_done.empty() || m_stroke) return std::nullopt;
     Change change = std::move(m_done.back());
     m_done.pop_back();
-    apply(change, display);
-    Applied applied;
-    if (change.names) applied.file_name = change.names->before;
+    const Applied applied = apply(change, display, Direction::back);
     m_undone.push_back(std::move(change));
     return applied;
 }
@@ -110,9 +111,7 @@ std::optional<History::Applied> History::redo(Display& display) {
     if (m_undone.empty() || m_stroke) return std::nullopt;
     Change change = std::move(m_undone.back());
     m_undone.pop_back();
-    apply(change, display);
-    Applied applied;
-    if (change.names) applied.file_name = change.names->after;
+    const Applied applied = apply(change, display, Direction::forth);
     m_done.push_back(std::move(change));
     return applied;
 }

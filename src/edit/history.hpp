@@ -58,7 +58,9 @@ class History {
     };
 
     static Change difference(const Picture& before, const Picture& after);
-    static void apply(const Change& change, Display& display);
+    enum class Direction { back, forth };
+    // The xor applies the same both ways; only the name to show differs.
+    static Applied apply(const Change& change, Display& display, Direction direction);
     void trim();
 
     std::optional<Picture> m_stroke;

@@ -8,7 +8,7 @@
 
 #include "convert/conversion.hpp"
 #include "export/image_program_reader.hpp"
-#include "host/png_image.hpp"
+#include "export/png_image.hpp"
 #include "platform/latin1.hpp"
 
 namespace ravelpix {

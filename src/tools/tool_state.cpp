@@ -1,7 +1,7 @@
 #include "tools/tool_state.hpp"
 
 #include "platform/rounding.hpp"
-#include "screen/palette.hpp"
+#include "tools/colour_table.hpp"
 
 namespace ravelpix {
 

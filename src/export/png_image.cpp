@@ -1,4 +1,4 @@
-#include "host/png_image.hpp"
+#include "export/png_image.hpp"
 
 #include <png.h>
 
