@@ -36,13 +36,25 @@ void Display::set_mode(int /*mode*/) {
 }
 
 // Every graphics pixel reaches the framebuffer here, so the change mark and the text-cell
-// cache stay right without any caller's help.
-void Display::store_run(int screen_y, int left, int right, std::uint8_t colour) {
+// cache stay right without any caller's help. The flood fill, which paints only pixels of
+// another colour, spares the look and marks the area it painted once, at its end.
+[[gnu::always_inline]] inline void Display::store_run(int screen_y, int left, int right, std::uint8_t colour,
+                                                      Known known) {
     std::uint8_t* first = m_fb.row(screen_y) + left;
+    if (left == right) {
+        // One pixel, as lines, circles and the title sweep draw them.
+        if (*first == colour) return;
+        *first = colour;
+        m_fb.mark_changed(left, screen_y, left, screen_y);
+        m_cells[static_cast<std::size_t>(screen_y / cell_height * text_columns + left / cell_width)] = 0;
+        return;
+    }
     const auto width = static_cast<std::size_t>(right - left + 1);
-    if (std::none_of(first, first + width, [colour](std::uint8_t p) { return p != colour; })) return;
+    if (known == Known::maybe_same &&
+        std::none_of(first, first + width, [colour](std::uint8_t p) { return p != colour; }))
+        return;
     std::fill_n(first, width, colour);
-    m_fb.mark_changed(left, screen_y, right, screen_y);
+    if (known == Known::maybe_same) m_fb.mark_changed(left, screen_y, right, screen_y);
     std::uint16_t* cells = &m_cells[static_cast<std::size_t>(screen_y / cell_height * text_columns)];
     std::fill(cells + left / cell_width, cells + right / cell_width + 1, std::uint16_t{0});
 }
@@ -190,6 +202,7 @@ void Display::fill_segments(int seed_x, int seed_y, std::uint8_t colour, std::ui
         if (y + dy >= clip.top && y + dy <= clip.bottom) m_fill_segments.push_back({y, left, right, dy});
     };
 
+    PixelRect painted{screen_width, screen_height, -1, -1};
     m_fill_segments.clear();
     push(seed_y, seed_x, seed_x, 1);
     push(seed_y + 1, seed_x, seed_x, -1);
@@ -201,7 +214,9 @@ void Display::fill_segments(int seed_x, int seed_y, std::uint8_t colour, std::ui
         std::uint8_t* mark = use_marks ? mark_row(y) : nullptr;
         auto paint = [&](int from, int to) {
             if (from > to) return;
-            store_run(y, from, to, colour);
+            store_run(y, from, to, colour, Known::differs);
+            painted = {std::min(painted.left, from), std::min(painted.top, y), std::max(painted.right, to),
+                       std::max(painted.bottom, y)};
             if constexpr (use_marks) std::fill(mark + from, mark + to + 1, std::uint8_t{1});
         };
         int x = segment.left;
@@ -230,6 +245,7 @@ void Display::fill_segments(int seed_x, int seed_y, std::uint8_t colour, std::ui
             in_run = true;
         }
     }
+    if (painted.left <= painted.right) m_fb.mark_changed(painted.left, painted.top, painted.right, painted.bottom);
 }
 
 void Display::put_pixels(int x, int y, std::span<const std::uint8_t> colours) {

@@ -68,7 +68,8 @@ class Display {
     void fill_screen_rect(PixelRect rect, std::uint8_t colour);
     void draw_cell(int row, int column, unsigned char character);
     void line_end();
-    void store_run(int screen_y, int left, int right, std::uint8_t colour);
+    enum class Known { maybe_same, differs };
+    void store_run(int screen_y, int left, int right, std::uint8_t colour, Known known = Known::maybe_same);
     void store_pixels(int screen_y, int left, const std::uint8_t* colours, int count);
     template <bool use_marks> void fill_segments(int seed_x, int seed_y, std::uint8_t colour, std::uint8_t border);
 

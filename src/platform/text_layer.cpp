@@ -78,8 +78,14 @@ void Display::cursor_back() {
 void Display::print_text(std::string_view text, LineEnd end) {
     const int columns_left = text_columns - m_column + 1;
     if (static_cast<int>(text.size()) > columns_left && m_column != 1) line_end();
-    for (const char character : text)
-        put_character(character);
+    for (const char character : text) {
+        if (m_column > text_columns) line_end();
+        // Most of what is printed (the status panel, every pass) is there already.
+        const auto holds = static_cast<std::uint16_t>((m_text_colour << 8 | static_cast<unsigned char>(character)) + 1);
+        if (m_cells[static_cast<std::size_t>((m_row - 1) * text_columns + m_column - 1)] != holds)
+            draw_cell(m_row, m_column, static_cast<unsigned char>(character));
+        ++m_column;
+    }
     if (end == LineEnd::newline) line_end();
 }
 
