@@ -136,6 +136,12 @@ TEST(OutputFile, FollowsASymbolicLinkAndLeavesItALink) {
     std::filesystem::create_symlink("loop.bas", folder.path("loop.bas"));
     OutputFile file;
     EXPECT_TRUE(file.open_output(folder.path("loop.bas"))) << "a link to itself";
+    // A link to something that is no plain file leaves that thing as it is.
+    std::filesystem::create_symlink("/dev/null", folder.path("null.bas"));
+    const std::optional<FileError> error = file.open_output(folder.path("null.bas"));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->message, "Path/File access error");
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
 }
 
 TEST(OutputFile, TheFileIsSyncedBeforeTheRenameAndTheFolderAfterIt) {

@@ -122,7 +122,8 @@ std::optional<FileError> OutputFile::create_temporary(const std::string& target)
     const bool replaces = ::stat(target.c_str(), &existing) == 0;
     if (!replaces && errno != ENOENT) return FileError{file_error_message(errno)};
     if (replaces) {
-        if (S_ISDIR(existing.st_mode)) return FileError{"Path/File access error"};
+        // Only a plain file is replaced: a folder, a device or a pipe stays what it is.
+        if (!S_ISREG(existing.st_mode)) return FileError{"Path/File access error"};
         // No write bit at all is a "do not touch" that holds for root too.
         if ((existing.st_mode & 0222) == 0) return FileError{file_error_message(EACCES)};
         if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return FileError{file_error_message(errno)};
