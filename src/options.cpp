@@ -32,20 +32,7 @@ const char* const usage_text =
     "that does not parse or a picture that cannot be read; 3 when a script ends while the\n"
     "program still waits for input; 4 when the run was cut short (a hangup, a lost display, a\n"
     "second close or termination request) after keeping the unsaved picture in a recovery\n"
-    "file.\n"; Ctrl+Z undoes the last change to the\n"
-    "canvas, Ctrl+Y or Ctrl+Shift+Z redoes it. A file dropped on the window opens as a change\n"
-    "that Ctrl+Z takes back.\n"
-    "\n"
-    "Scripts, one command a line: move X Y, down/up [left|right|middle], pass [N], key NAME...\n"
-    "(a character, esc enter backspace tab space hash, up down left right home end del ins\n"
-    "pgup pgdn f1..f12, ctrl+z ctrl+y ctrl+shift+z and ctrl+ any letter, close), type TEXT,\n"
-    "clock HH:MM:SS, shot FILE, drop FILE, close. See ravelpix(1).\n"
-    "\n"
-    "Exit status: 0 at the normal end of a run; 1 when no window can be opened, a screenshot\n"
-    "cannot be written or the --record file cannot be created; 2 for a bad option, a script that does not parse or a picture that\n"
-    "cannot be read; 3 when a script ends while the program still waits for input; 4 when the\n"
-    "run was cut short (a hangup, a lost display, a second close or termination request) after\n"
-    "keeping the unsaved picture in a recovery file.\n";
+    "file.\n";
 
 namespace {
 
