@@ -4,7 +4,7 @@ ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: deps build run test unit-tests sanitize bench window-bench window-stress fuzz install clean deb
+.PHONY: deps build run test unit-tests web-test sanitize bench window-bench window-stress fuzz install clean deb web serve-web
 
 deps:
 	@./scripts/install-deps.sh
@@ -25,8 +25,15 @@ sanitize: deps
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		ctest --output-on-failure -j $(JOBS) -LE "window|package"
 
-# Every test in the normal build (the real window included), then again under the sanitizers.
-test: unit-tests sanitize
+# Every test in the normal build (the real window included), the browser build against the
+# headless host in Chromium, then the tests again under the sanitizers.
+test: unit-tests web-test sanitize
+
+# The browser test's driver, pinned in tests/web/package-lock.json; it downloads no browser.
+web-test: web
+	cd tests/web && npm ci --no-audit --no-fund --loglevel=error
+	cd tests/web && node web_equivalence_test.mjs $(CURDIR)/$(BUILD)/ravelpix $(CURDIR)/$(WEB_BUILD)/site \
+		$(CURDIR)/tests/scripts/web_session.script
 
 bench: build
 	./$(BUILD)/bench/ravelpix_bench --benchmark_repetitions=10 --benchmark_report_aggregates_only=true
@@ -53,7 +60,7 @@ install: build
 	cmake --install $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz build-deb ravelpix_*.deb
+	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz build-deb ravelpix_*.deb $(WEB_BUILD) tests/web/node_modules
 
 # The Debian package, built from a copy of the committed tree so the checkout stays clean.
 DEB_WORK ?= build-deb
@@ -64,3 +71,18 @@ deb:
 	cd $(DEB_WORK)/ravelpix && dpkg-buildpackage -b -us -uc -j$(JOBS) >../build.log 2>&1 || { tail -n 40 ../build.log; exit 1; }
 	cp $(DEB_WORK)/ravelpix_*.deb .
 	@ls ravelpix_*.deb
+
+# The program on a web page: a static site (index.html, ravelpix.js, ravelpix.wasm) in
+# $(WEB_BUILD)/site, built with Debian's emscripten. The glyph table comes from the native build.
+WEB_BUILD ?= build-web
+web: build
+	@command -v emcmake >/dev/null || { echo "web: needs Debian's emscripten (apt-get install emscripten)"; exit 1; }
+	emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DRAVELPIX_FONT_CPP=$(CURDIR)/$(BUILD)/generated/font_data.cpp
+	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j $(JOBS)
+	mkdir -p $(WEB_BUILD)/site
+	cp web/index.html $(WEB_BUILD)/ravelpix.js $(WEB_BUILD)/ravelpix.wasm $(WEB_BUILD)/site/
+	@echo "the site is in $(WEB_BUILD)/site"
+
+WEB_PORT ?= 8000
+serve-web: web
+	cd $(WEB_BUILD)/site && python3 -m http.server --bind 127.0.0.1 $(WEB_PORT)

@@ -1,0 +1,167 @@
+// ravelpix on a web page: the program on the browser host, one run after another.
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <cstring>
+#include <memory>
+
+#include "convert/colour_mapping.hpp"
+#include "edit/opening.hpp"
+#include "export/image_program_reader.hpp"
+#include "host/web_host.hpp"
+#include "mainloop/run_flow.hpp"
+#include "platform/latin1.hpp"
+
+using namespace ravelpix;
+
+namespace {
+
+EM_JS(int, page_wants_steps, (), { return new URLSearchParams(location.search).has("step") ? 1 : 0; });
+EM_JS(void, page_ready, (void* host), {
+    Module.ravelpixHost = host;
+    if (Module.onRavelpixReady) Module.onRavelpixReady();
+});
+
+int css_scale() {
+    double width = 0, height = 0;
+    emscripten_get_element_css_size("#screen", &width, &height);
+    return std::max(1, static_cast<int>(width / screen_width + 0.5));
+}
+
+EM_BOOL on_mouse(int type, const EmscriptenMouseEvent* event, void* data) {
+    auto* host = static_cast<WebHost*>(data);
+    host->pointer_event(static_cast<int>(event->targetX), static_cast<int>(event->targetY), css_scale(), event->button,
+                        type == EMSCRIPTEN_EVENT_MOUSEDOWN, false);
+    return EM_TRUE;
+}
+
+// A release anywhere on the page ends the press; the position is the canvas's to tell.
+EM_BOOL on_release(int, const EmscriptenMouseEvent* event, void* data) {
+    static_cast<WebHost*>(data)->release(event->button);
+    return EM_FALSE;
+}
+
+struct NamedKey {
+    const char* name;
+    HostKey key;
+};
+constexpr NamedKey page_keys[] = {
+    {"Escape", character_key(escape_key)},        {"Enter", character_key(enter_key)},
+    {"Backspace", character_key(backspace_key)},  {"Tab", character_key(tab_key)},
+    {"ArrowUp", extended_key(scan_code::up)},     {"ArrowDown", extended_key(scan_code::down)},
+    {"ArrowLeft", extended_key(scan_code::left)}, {"ArrowRight", extended_key(scan_code::right)},
+    {"Home", extended_key(scan_code::home)},      {"End", extended_key(scan_code::end)},
+    {"PageUp", extended_key(scan_code::page_up)}, {"PageDown", extended_key(scan_code::page_down)},
+    {"Insert", extended_key(scan_code::insert)},  {"Delete", extended_key(scan_code::del)},
+    {"F1", extended_key(scan_code::f1)},          {"F2", extended_key(scan_code::f2)},
+    {"F3", extended_key(scan_code::f3)},          {"F4", extended_key(scan_code::f4)},
+    {"F5", extended_key(scan_code::f5)},          {"F6", extended_key(scan_code::f6)},
+    {"F7", extended_key(scan_code::f7)},          {"F8", extended_key(scan_code::f8)},
+    {"F9", extended_key(scan_code::f9)},          {"F10", extended_key(scan_code::f10)},
+    {"F11", extended_key(scan_code::f11)},        {"F12", extended_key(scan_code::f12)},
+};
+
+EM_BOOL on_key(int, const EmscriptenKeyboardEvent* event, void* data) {
+    auto* host = static_cast<WebHost*>(data);
+    for (const NamedKey& named : page_keys)
+        if (std::strcmp(event->key, named.name) == 0) {
+            host->key_event(named.key);
+            return EM_TRUE;
+        }
+    const std::optional<std::string> text = latin1_from_utf8(event->key);
+    if (!text || text->size() != 1) return EM_FALSE; // Shift, Control and the like
+    const char c = (*text)[0];
+    if (event->ctrlKey && !event->altKey && !event->metaKey) {
+        const char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        if (lower < 'a' || lower > 'z') return EM_FALSE;
+        host->key_event(control_key(event->shiftKey ? static_cast<char>(lower - 'a' + 'A') : lower));
+        return EM_TRUE;
+    }
+    // A chord is not text.
+    if (event->altKey || event->metaKey || event->ctrlKey) return EM_FALSE;
+    if (static_cast<unsigned char>(c) < 32) return EM_FALSE;
+    host->key_event(character_key(c));
+    return EM_TRUE;
+}
+
+// A dropped or opened file: the page puts it in /drops. A PNG the page has already decoded
+// into raw RGBA (NAME.png.rgba: width and height as 32-bit numbers, then the pixels), since
+// the browser reads PNGs as a viewer shows them.
+OpenedPicture open_on_page(const std::string& path) {
+    if (path.size() > 5 && path.substr(path.size() - 5) == ".rgba") {
+        OpenedPicture opened;
+        std::FILE* file = std::fopen(path.c_str(), "rb");
+        if (!file) return {std::nullopt, {}, "cannot be read"};
+        std::uint32_t size[2] = {0, 0};
+        RgbImage image;
+        if (std::fread(size, 4, 2, file) == 2 && size[0] <= 201 && size[1] <= 201) {
+            image.width = static_cast<int>(size[0]);
+            image.height = static_cast<int>(size[1]);
+            std::vector<std::uint8_t> rgba(static_cast<std::size_t>(image.width) * image.height * 4);
+            if (std::fread(rgba.data(), 1, rgba.size(), file) == rgba.size()) {
+                image.rgb.resize(rgba.size() / 4 * 3);
+                for (std::size_t i = 0; i < rgba.size() / 4; ++i)
+                    for (std::size_t c = 0; c < 3; ++c)
+                        image.rgb[3 * i + c] =
+                            static_cast<std::uint8_t>((rgba[4 * i + c] * rgba[4 * i + 3] + 127) / 255);
+                opened.picture = picture_from_rgb(image, Mapping::nearest);
+            }
+        }
+        std::fclose(file);
+        if (!opened.picture) opened.error = "not a picture the page could read";
+        opened.name = shown_name(path.substr(0, path.size() - 5));
+        return opened;
+    }
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return {std::nullopt, {}, "cannot be read"};
+    std::string text;
+    char buffer[65536];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0 && text.size() < (16u << 20);)
+        text.append(buffer, n);
+    std::fclose(file);
+    auto result = read_image_program(text);
+    if (const auto* error = std::get_if<ReadError>(&result))
+        return {std::nullopt, {}, "line " + std::to_string(error->line) + ": " + error->message};
+    return {std::get<Picture>(result), shown_name(path), {}};
+}
+
+} // namespace
+
+extern "C" {
+EMSCRIPTEN_KEEPALIVE void ravelpix_step(WebHost* host, int passes) {
+    host->grant_passes(passes);
+}
+EMSCRIPTEN_KEEPALIVE double ravelpix_passes(WebHost* host) {
+    return static_cast<double>(host->passes_run());
+}
+EMSCRIPTEN_KEEPALIVE int ravelpix_waiting(WebHost* host) {
+    return host->waiting_for_key() ? 1 : 0;
+}
+EMSCRIPTEN_KEEPALIVE int ravelpix_settled(WebHost* host) {
+    return host->settled() ? 1 : 0;
+}
+EMSCRIPTEN_KEEPALIVE void ravelpix_set_clock(WebHost* host, int seconds) {
+    host->set_clock(seconds);
+}
+EMSCRIPTEN_KEEPALIVE void ravelpix_drop(WebHost* host, const char* path) {
+    host->drop(path);
+}
+}
+
+int main() {
+    auto framebuffer = std::make_unique<Framebuffer>();
+    WebHost host(*framebuffer, 500, page_wants_steps() != 0);
+    emscripten_set_mousedown_callback("#screen", &host, EM_TRUE, on_mouse);
+    emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, &host, EM_TRUE, on_release);
+    emscripten_set_mousemove_callback("#screen", &host, EM_TRUE, on_mouse);
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, &host, EM_TRUE, on_key);
+    page_ready(&host);
+    // The end of a run shows the farewell; a key then starts a new run.
+    for (;;) {
+        Machine machine(*framebuffer, host);
+        PaintState state;
+        Session session;
+        session.read_picture = open_on_page;
+        run_program(state, machine, &session);
+    }
+}
