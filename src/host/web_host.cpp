@@ -27,6 +27,7 @@ EM_JS(void, show_screen, (const std::uint8_t* pixels, const std::uint8_t* palett
         data[4 * i + 3] = 255;
     }
     canvas.getContext("2d").putImageData(image, 0, 0);
+    if (!Module.framesShown) window.ravelpixFirstFrame = performance.now();
     Module.framesShown = (Module.framesShown || 0) + 1;
 });
 
