@@ -4,7 +4,7 @@ ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: deps build run test unit-tests web-test sanitize bench window-bench window-stress fuzz install clean deb web serve-web
+.PHONY: deps build run test unit-tests web-test wasm-unit-tests sanitize bench window-bench window-stress fuzz install clean deb web serve-web
 
 deps:
 	@./scripts/install-deps.sh
@@ -27,7 +27,7 @@ sanitize: deps
 
 # Every test in the normal build (the real window included), the browser build against the
 # headless host in Chromium, then the tests again under the sanitizers.
-test: unit-tests web-test sanitize
+test: unit-tests web-test wasm-unit-tests sanitize
 
 # The browser test's driver, pinned in tests/web/package-lock.json; it downloads no browser.
 web-test: web
@@ -82,6 +82,12 @@ web: build
 	mkdir -p $(WEB_BUILD)/site
 	cp web/index.html $(WEB_BUILD)/ravelpix.js $(WEB_BUILD)/ravelpix.wasm $(WEB_BUILD)/site/
 	@echo "the site is in $(WEB_BUILD)/site"
+
+# The core's unit tests built for wasm and run by node (all but those that need PNG files).
+wasm-unit-tests: web
+	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j $(JOBS) --target ravelpix_wasm_tests
+	cd $(WEB_BUILD) && node --no-experimental-fetch ravelpix_wasm_tests.js \
+		--gtest_filter=-RunFlow.AScriptRunWritesAScreenshotOfTheFarewellAndExitsZero
 
 WEB_PORT ?= 8000
 serve-web: web
