@@ -1,30 +1,16 @@
 // The browser build's figures in headless Chromium from a local server: time to the first
-// frame after navigation (median of 7 fresh contexts), the cost of a pass in wasm (30,000
-// idle passes in the stepping mode, and 3,000 that stamp the square), and the site's size.
+// frame after navigation (median of 7 fresh contexts), the cost of a pass in wasm (idle, and
+// stamping the square, timed over runs of passes in the stepping mode), and the site's size.
 // Usage: node bench/web_measure.mjs SITE_FOLDER   (with tests/web's node_modules installed)
 import fs from "node:fs";
-import http from "node:http";
 import path from "node:path";
 import zlib from "node:zlib";
-import { createRequire } from "node:module";
 
-const require = createRequire(path.resolve("tests/web/package.json"));
-const { chromium } = require("playwright-core");
 const site = process.argv[2];
-const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm" };
-const server = http.createServer((request, response) => {
-  const name = path.join(site, path.basename(new URL(request.url, "http://127.0.0.1").pathname) || "index.html");
-  if (!fs.existsSync(name)) { response.writeHead(404); response.end(); return; }
-  response.writeHead(200, { "Content-Type": types[path.extname(name)] || "application/octet-stream" });
-  response.end(fs.readFileSync(name));
-});
-await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-const address = `http://127.0.0.1:${server.address().port}/index.html`;
-const browser = await chromium.launch({
-  executablePath: "/usr/bin/chromium",
-  args: ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-         "--disable-component-update", "--disable-sync", ...(process.getuid() === 0 ? ["--no-sandbox"] : [])],
-});
+const { serveSite, launchChromium } = await import(path.resolve("tests/web/site_server.mjs"));
+const { server, address: root } = await serveSite(site);
+const address = root + "index.html";
+const browser = await launchChromium();
 const median = (values) => values.sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const firsts = [];
 for (let i = 0; i < 7; i++) {

@@ -4,11 +4,10 @@
 // Usage: node web_equivalence_test.mjs PROGRAM SITE_FOLDER SCRIPT
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
-import http from "node:http";
 import os from "node:os";
 import path from "node:path";
 import zlib from "node:zlib";
-import { chromium } from "playwright-core";
+import { launchChromium, serveSite } from "./site_server.mjs";
 
 const [program, site, script] = process.argv.slice(2);
 const work = fs.mkdtempSync(path.join(os.tmpdir(), "ravelpix-web-"));
@@ -62,22 +61,8 @@ function decodePng(file) {
   return rgb;
 }
 
-// The site, from this process, on the loopback only.
-const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm" };
-const server = http.createServer((request, response) => {
-  const name = path.join(site, path.basename(new URL(request.url, "http://127.0.0.1").pathname) || "index.html");
-  if (!fs.existsSync(name)) { response.writeHead(404); response.end(); return; }
-  response.writeHead(200, { "Content-Type": types[path.extname(name)] || "application/octet-stream" });
-  response.end(fs.readFileSync(name));
-});
-await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-const address = `http://127.0.0.1:${server.address().port}/`;
-
-const browser = await chromium.launch({
-  executablePath: "/usr/bin/chromium",
-  args: ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-         "--disable-component-update", "--disable-sync", ...(process.getuid() === 0 ? ["--no-sandbox"] : [])],
-});
+const { server, address } = await serveSite(site);
+const browser = await launchChromium();
 try {
   const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1300, height: 1040 } });
   const page = await context.newPage();

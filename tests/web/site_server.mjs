@@ -1,0 +1,28 @@
+// What the browser test and the browser measurements share: the site served from this
+// process on the loopback only, and Debian's Chromium, quiet and offline.
+import fs from "node:fs";
+import http from "node:http";
+import path from "node:path";
+import { chromium } from "playwright-core";
+
+const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm" };
+
+// Serves the files of one folder; resolves to the server and its address.
+export async function serveSite(site) {
+  const server = http.createServer((request, response) => {
+    const name = path.join(site, path.basename(new URL(request.url, "http://127.0.0.1").pathname) || "index.html");
+    if (!fs.existsSync(name)) { response.writeHead(404); response.end(); return; }
+    response.writeHead(200, { "Content-Type": types[path.extname(name)] || "application/octet-stream" });
+    response.end(fs.readFileSync(name));
+  });
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  return { server, address: `http://127.0.0.1:${server.address().port}/` };
+}
+
+export function launchChromium() {
+  return chromium.launch({
+    executablePath: "/usr/bin/chromium",
+    args: ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+           "--disable-component-update", "--disable-sync", ...(process.getuid() === 0 ? ["--no-sandbox"] : [])],
+  });
+}
