@@ -7,7 +7,6 @@
 
 #include "convert/colour_mapping.hpp"
 #include "edit/opening.hpp"
-#include "export/image_program_reader.hpp"
 #include "host/web_host.hpp"
 #include "mainloop/run_flow.hpp"
 #include "platform/latin1.hpp"
@@ -112,17 +111,7 @@ OpenedPicture open_on_page(const std::string& path) {
         opened.name = shown_name(path.substr(0, path.size() - 5));
         return opened;
     }
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return {std::nullopt, {}, "cannot be read"};
-    std::string text;
-    char buffer[65536];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0 && text.size() < (16u << 20);)
-        text.append(buffer, n);
-    std::fclose(file);
-    auto result = read_image_program(text);
-    if (const auto* error = std::get_if<ReadError>(&result))
-        return {std::nullopt, {}, "line " + std::to_string(error->line) + ": " + error->message};
-    return {std::get<Picture>(result), shown_name(path), {}};
+    return open_image_program(path);
 }
 
 } // namespace

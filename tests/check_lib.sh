@@ -1,6 +1,7 @@
 # Shared steps of the tests that run the binaries: a scratch folder to work in, and checks that
 # count their failures. Sourced; "finish" ends the test with its verdict.
 set -u
+. "$(dirname "$0")/canvas_pixels.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
@@ -22,10 +23,5 @@ check() { # check NAME CONDITION...
     name=$1
     shift
     if "$@"; then echo "ok   $name"; else echo "FAIL $name"; failures=$((failures + 1)); fi
-}
-# Canvas pixel (x, y) of an image program is digit 201x + y of the DATA lines after the size line.
-pixel_of() {
-    awk -v x="$2" -v y="$3" 'NR > 15 { sub(/\r$/, ""); digits = digits substr($0, 6) }
-        END { print substr(digits, 201 * x + y + 1, 1) }' "$1"
 }
 finish() { [ "$failures" -eq 0 ] || { echo "$failures failure(s)"; exit 1; }; }

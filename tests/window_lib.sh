@@ -1,6 +1,7 @@
 # Shared steps of the real-window tests: an Xvfb display of their own, the program in a window
 # on it, xdotool as the person at the keyboard and the mouse. Sourced with the program as $1.
 set -u
+. "$(dirname "$0")/canvas_pixels.sh"
 program=$1
 work=$(mktemp -d)
 xvfb_pid=""
@@ -69,11 +70,6 @@ ended() {
 }
 running() { kill -0 "$program_pid" 2>/dev/null; }
 
-# Canvas pixel (x, y) is digit 201x + y of the DATA lines after the size line.
-pixel_of() {
-    awk -v x="$2" -v y="$3" 'NR > 15 { sub(/\r$/, ""); digits = digits substr($0, 6) }
-        END { print substr(digits, 201 * x + y + 1, 1) }' "$1"
-}
 expect_pixel() { # expect_pixel FILE X Y DIGIT
     got=$(pixel_of "$1" "$2" "$3")
     [ "$got" = "$4" ] || fail "$1: canvas ($2,$3) is $got, expected $4"

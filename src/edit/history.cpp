@@ -98,22 +98,22 @@ void History::trim() {
     }
 }
 
-std::optional<History::Applied> History::undo(Display& display) {
-    if (m_done.empty() || m_stroke) return std::nullopt;
-    Change change = std::move(m_done.back());
-    m_done.pop_back();
-    const Applied applied = apply(change, display, Direction::back);
-    m_undone.push_back(std::move(change));
+std::optional<History::Applied> History::move_last(std::deque<Change>& from, std::deque<Change>& to, Display& display,
+                                                   Direction direction) {
+    if (from.empty() || m_stroke) return std::nullopt;
+    Change change = std::move(from.back());
+    from.pop_back();
+    const Applied applied = apply(change, display, direction);
+    to.push_back(std::move(change));
     return applied;
 }
 
+std::optional<History::Applied> History::undo(Display& display) {
+    return move_last(m_done, m_undone, display, Direction::back);
+}
+
 std::optional<History::Applied> History::redo(Display& display) {
-    if (m_undone.empty() || m_stroke) return std::nullopt;
-    Change change = std::move(m_undone.back());
-    m_undone.pop_back();
-    const Applied applied = apply(change, display, Direction::forth);
-    m_done.push_back(std::move(change));
-    return applied;
+    return move_last(m_undone, m_done, display, Direction::forth);
 }
 
 } // namespace ravelpix

@@ -43,10 +43,10 @@ class History {
     std::optional<Applied> redo(Display& display);
 
     std::size_t undo_count() const { return m_done.size(); }
-    std::size_t redo_count() const { return m_undone.size(); }
     std::size_t bytes() const { return m_bytes; }
 
   private:
+    enum class Direction { back, forth };
     struct Change {
         // Either the pixels that differ (their indexes and xor values), or, when that is
         // larger, the xor of every pixel, two pixels a byte.
@@ -58,14 +58,16 @@ class History {
     };
 
     static Change difference(const Picture& before, const Picture& after);
-    enum class Direction { back, forth };
+    // Takes the last change of from, applies it and puts it last in to.
+    std::optional<Applied> move_last(std::deque<Change>& from, std::deque<Change>& to, Display& display,
+                                     Direction direction);
     // The xor applies the same both ways; only the name to show differs.
     static Applied apply(const Change& change, Display& display, Direction direction);
     void trim();
 
     std::optional<Picture> m_stroke;
     std::deque<Change> m_done;
-    std::vector<Change> m_undone;
+    std::deque<Change> m_undone;
     std::size_t m_bytes = 0;
 };
 

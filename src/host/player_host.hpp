@@ -22,8 +22,6 @@ class PlayerHost : public Host {
     int seconds_since_midnight() override;
     std::optional<std::string> poll_drop() override;
 
-    bool playing() const { return m_playing; }
-
   private:
     SdlHost& m_window;
     ScriptHost m_script;

@@ -31,9 +31,9 @@ class WebHost : public Host {
     void grant_passes(int count) { m_granted += count; }
     long passes_run() const { return m_passes_run; }
     bool waiting_for_key() const { return m_waiting; }
-    // Whether the program has done all it can with what it was given: it waits, for a key with
-    // none left, or for a pass (keys then wait for the pass's key poll).
-    bool settled() const { return m_blocked && (m_keys.empty() || !m_waiting); }
+    // Whether the program has done all it can with what it was given: it waits for a key with
+    // none left, or for a pass with none granted (keys then wait for the pass's key poll).
+    bool settled() const { return m_blocked && (m_waiting ? m_keys.empty() : m_granted == 0); }
     void set_clock(int seconds) { m_clock = seconds; }
     void drop(std::string path) { m_drops.push_back(std::move(path)); }
     void pointer_event(int css_x, int css_y, int css_scale, int button, bool down, bool up);

@@ -48,7 +48,6 @@ class ButtonLatch {
     }
     // Presses made while the program was not reading the pointer are not commands.
     void forget_presses() { m_pressed = 0; }
-    std::uint16_t held() const { return m_held; }
     // No button down and none pressed since the last read.
     bool idle() const { return m_held == 0 && m_pressed == 0; }
 

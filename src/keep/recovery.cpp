@@ -74,8 +74,7 @@ void RecoveryCopy::write(const Picture& picture) {
     std::error_code ignored;
     std::filesystem::create_directories(m_folder, ignored);
     OutputFile output;
-    m_error = save_image_program(output, picture, m_path, SaveVariant::exit_save);
-    if (m_error) return;
+    if (save_image_program(output, picture, m_path, SaveVariant::exit_save)) return;
     m_held = picture;
     m_written = true;
 }

@@ -1,6 +1,5 @@
 #pragma once
 #include <chrono>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,8 +43,6 @@ class RecoveryCopy {
 
     const std::string& path() const { return m_path; }
     bool written() const { return m_written; }
-    // Why the last write failed, if it did.
-    const std::optional<FileError>& error() const { return m_error; }
 
   private:
     void write(const Picture& picture);
@@ -56,7 +53,6 @@ class RecoveryCopy {
     bool m_written = false;
     bool m_discarded = false;
     Clock::time_point m_next_check{};
-    std::optional<FileError> m_error;
 };
 
 } // namespace ravelpix

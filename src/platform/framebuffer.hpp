@@ -30,7 +30,6 @@ class Framebuffer {
         m_changed = {std::min(m_changed.left, left), std::min(m_changed.top, top), std::max(m_changed.right, right),
                      std::max(m_changed.bottom, bottom)};
     }
-    void mark_all_changed() { m_changed = whole; }
     bool changed() const { return !m_changed.empty(); }
     Area changed_area() const { return m_changed; }
     void clear_changed() { m_changed = nothing; }
