@@ -123,6 +123,9 @@ EMSCRIPTEN_KEEPALIVE void ravelpix_step(WebHost* host, int passes) {
 EMSCRIPTEN_KEEPALIVE double ravelpix_passes(WebHost* host) {
     return static_cast<double>(host->passes_run());
 }
+EMSCRIPTEN_KEEPALIVE double ravelpix_last_run_ms(WebHost* host) {
+    return host->last_run_ms();
+}
 EMSCRIPTEN_KEEPALIVE int ravelpix_waiting(WebHost* host) {
     return host->waiting_for_key() ? 1 : 0;
 }

@@ -100,8 +100,13 @@ void WebHost::yield(int ms) {
 
 PointerSample WebHost::read_pointer() {
     if (m_stepping) {
-        while (m_granted == 0)
-            yield(4);
+        // A run of granted passes is timed from its first pass to the end of its last.
+        if (m_granted == 0) {
+            if (m_run_started_ms >= 0) m_last_run_ms = now_ms() - m_run_started_ms;
+            while (m_granted == 0)
+                yield(4);
+            m_run_started_ms = now_ms();
+        }
         --m_granted;
     } else if (m_pass_ms > 0) {
         // Passes fall due at the pass rate; those due run back to back between frames.

@@ -30,6 +30,8 @@ class WebHost : public Host {
     // What the page tells the program (through the functions it exports).
     void grant_passes(int count) { m_granted += count; }
     long passes_run() const { return m_passes_run; }
+    // How long the last whole run of granted passes took, in milliseconds.
+    double last_run_ms() const { return m_last_run_ms; }
     bool waiting_for_key() const { return m_waiting; }
     // Whether the program has done all it can with what it was given: it waits for a key with
     // none left, or for a pass with none granted (keys then wait for the pass's key poll).
@@ -52,6 +54,8 @@ class WebHost : public Host {
     double m_next_pass_ms = 0;
     long m_granted = 0;
     long m_passes_run = 0;
+    double m_run_started_ms = -1;
+    double m_last_run_ms = 0;
     bool m_waiting = false;
     bool m_blocked = false;
     int m_clock = 0;

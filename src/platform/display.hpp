@@ -50,7 +50,9 @@ class Display {
 
     void locate(int row, int column);
     void set_text_colour(int colour);
-    void print_text(std::string_view text, LineEnd end);
+    // The text goes to the printing as its two parts: a string_view passed by value crosses a
+    // call through memory in wasm, which the status panel's many short prints would pay for.
+    void print_text(std::string_view text, LineEnd end) { print_characters(text.data(), text.size(), end); }
     void print_number(std::int16_t value, LineEnd end);
 
     // Text-entry helpers: one cell at the cursor without the item wrap rule, and moving the
@@ -66,6 +68,7 @@ class Display {
   private:
     void plot(int screen_x, int screen_y, std::uint8_t colour);
     void fill_screen_rect(PixelRect rect, std::uint8_t colour);
+    void print_characters(const char* text, std::size_t size, LineEnd end);
     void draw_cell(int row, int column, unsigned char character);
     void line_end();
     enum class Known { maybe_same, differs };

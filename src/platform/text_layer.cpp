@@ -22,6 +22,16 @@ constexpr std::array<std::uint64_t, 256> spread_bits = [] {
     return table;
 }();
 
+// Four characters as four cells' 16-bit lanes, the first in the lowest, so four cells are
+// compared at once.
+std::uint64_t spread_characters(const char* text) {
+    std::uint32_t four;
+    std::memcpy(&four, text, sizeof four);
+    std::uint64_t lanes = four;
+    lanes = (lanes | lanes << 16) & 0x0000'FFFF'0000'FFFFu;
+    return (lanes | lanes << 8) & 0x00FF'00FF'00FF'00FFu;
+}
+
 } // namespace
 
 void Display::locate(int row, int column) {
@@ -75,16 +85,32 @@ void Display::cursor_back() {
     }
 }
 
-void Display::print_text(std::string_view text, LineEnd end) {
+void Display::print_characters(const char* text, std::size_t size, LineEnd end) {
     const int columns_left = text_columns - m_column + 1;
-    if (static_cast<int>(text.size()) > columns_left && m_column != 1) line_end();
-    for (const char character : text) {
+    if (static_cast<int>(size) > columns_left && m_column != 1) line_end();
+    // What a cell holds once this text colour's character is drawn there, less the character.
+    const auto colour_bits = static_cast<unsigned>(m_text_colour << 8) + 1;
+    while (size > 0) {
         if (m_column > text_columns) line_end();
-        // Most of what is printed (the status panel, every pass) is there already.
-        const auto holds = static_cast<std::uint16_t>((m_text_colour << 8 | static_cast<unsigned char>(character)) + 1);
-        if (m_cells[static_cast<std::size_t>((m_row - 1) * text_columns + m_column - 1)] != holds)
-            draw_cell(m_row, m_column, static_cast<unsigned char>(character));
-        ++m_column;
+        // The part that fits on this row. Most of what is printed (the status panel, every
+        // pass) is there already, so the cells are compared first and drawn only if they differ.
+        const std::size_t run = std::min(size, static_cast<std::size_t>(text_columns - m_column + 1));
+        const std::uint16_t* cells = &m_cells[static_cast<std::size_t>((m_row - 1) * text_columns + m_column - 1)];
+        std::size_t i = 0;
+        for (; i + 4 <= run; i += 4) {
+            std::uint64_t held;
+            std::memcpy(&held, cells + i, sizeof held);
+            if (held == spread_characters(text + i) + colour_bits * 0x0001'0001'0001'0001u) continue;
+            for (std::size_t j = i; j < i + 4; ++j)
+                draw_cell(m_row, m_column + static_cast<int>(j), static_cast<unsigned char>(text[j]));
+        }
+        for (; i < run; ++i) {
+            const auto character = static_cast<unsigned char>(text[i]);
+            if (cells[i] != colour_bits + character) draw_cell(m_row, m_column + static_cast<int>(i), character);
+        }
+        m_column += static_cast<int>(run);
+        text += run;
+        size -= run;
     }
     if (end == LineEnd::newline) line_end();
 }
@@ -100,7 +126,7 @@ void Display::print_number(std::int16_t value, LineEnd end) {
         magnitude /= 10;
     } while (magnitude > 0);
     text[--pos] = value < 0 ? '-' : ' ';
-    print_text(std::string_view(text.data() + pos, text.size() - pos), end);
+    print_characters(text.data() + pos, text.size() - pos, end);
 }
 
 } // namespace ravelpix
