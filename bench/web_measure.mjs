@@ -1,17 +1,22 @@
 // The browser build's figures in headless Chromium from a local server: time to the first
 // frame after navigation (median of 7 fresh contexts), the cost of a pass in wasm (idle, and
-// stamping the square, timed over runs of passes in the stepping mode), and the site's size.
-// Usage: node bench/web_measure.mjs SITE_FOLDER   (with tests/web's node_modules installed)
+// stamping the square, from runs of passes in the stepping mode), and the site's size.
+// Given the native benchmark binary, each run of passes in the page is followed by the same
+// pass natively, so both are timed under the same load; the ratio is taken round by round.
+// Usage: node bench/web_measure.mjs SITE_FOLDER [build/bench/ravelpix_bench]
+//        (with tests/web's node_modules installed)
+import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import zlib from "node:zlib";
 
-const site = process.argv[2];
+const [site, nativeBench] = process.argv.slice(2);
+const rounds = 15;
 const { serveSite, launchChromium } = await import(path.resolve("tests/web/site_server.mjs"));
 const { server, address: root } = await serveSite(site);
 const address = root + "index.html";
 const browser = await launchChromium();
-const median = (values) => values.sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const firsts = [];
 for (let i = 0; i < 7; i++) {
   const context = await browser.newContext();
@@ -22,33 +27,54 @@ for (let i = 0; i < 7; i++) {
   firsts.push(await page.evaluate(() => window.ravelpixFirstFrame));
   await context.close();
 }
+
 const context = await browser.newContext();
 const page = await context.newPage();
 await page.goto(address + "?step");
 await page.waitForFunction(() => window.ravelpix !== undefined);
-const timePasses = async (count) => page.evaluate(async (n) => {
+// Microseconds a pass: the page times each run of granted passes from its first pass to the
+// end of its last, so neither the page's waking nor its noticing the end is counted.
+const pagePass = (count) => page.evaluate(async (n) => {
   const target = window.ravelpix.passes() + n;
-  const start = performance.now();
   window.ravelpix.step(n);
   while (window.ravelpix.passes() < target) await new Promise((r) => setTimeout(r, 0));
-  return (performance.now() - start) * 1000 / n;
+  return window.ravelpix.lastRunMs() * 1000 / n;
 }, count);
-// Microseconds a pass over 2n passes, less the same over n: (2n t2 - n t1) / n = 2 t2 - t1.
-// The page notices the end of a run of passes a few milliseconds late: the difference of two
-// runs of different lengths leaves that out.
-const perPass = async (count) => 2 * (await timePasses(2 * count)) - (await timePasses(count));
+const nativePass = (name) => JSON.parse(execFileSync(nativeBench, [
+  `--benchmark_filter=^${name}$`, "--benchmark_min_time=0.05", "--benchmark_format=json"]).toString())
+  .benchmarks[0].cpu_time / 1000;
+const measure = async (count, benchmark) => {
+  // The browser compiles the hot functions fully only after they have run a while.
+  await pagePass(200000);
+  const wasm = [], native = [], ratios = [];
+  for (let i = 0; i < rounds; i++) {
+    wasm.push(await pagePass(count));
+    if (!nativeBench) continue;
+    native.push(nativePass(benchmark));
+    ratios.push(wasm[i] / native[i]);
+  }
+  return { wasm, native, ratios };
+};
+const spread = (values, digits) => `median ${median(values).toFixed(digits)} (${Math.min(...values).toFixed(digits)}-${Math.max(...values).toFixed(digits)})`;
+const report = (what, { wasm, native, ratios }) => {
+  let line = `a pass ${what}: wasm ${spread(wasm, 3)} µs`;
+  if (native.length) line += `, native ${spread(native, 3)} µs, wasm/native ${spread(ratios, 2)}`;
+  console.log(line);
+};
+
 await page.mouse.move(600, 400);
-await timePasses(1000);
-const idle = await perPass(100000);
+const idle = await measure(100000, "BM_pass_idle");
 const box = await page.locator("#screen").boundingBox();
 await page.mouse.move(box.x + 155 * box.width / 640, box.y + 125 * box.width / 640);
 await page.mouse.down();
-const square = await perPass(20000);
+const square = await measure(20000, "BM_pass_square");
 await page.mouse.up();
 await browser.close();
 server.close();
+
 let gzipped = 0;
 for (const name of fs.readdirSync(site)) gzipped += zlib.gzipSync(fs.readFileSync(path.join(site, name)), { level: 9 }).length;
 console.log(`first frame after navigation: median ${median(firsts).toFixed(1)} ms of ${firsts.map((t) => t.toFixed(0)).join(", ")}`);
-console.log(`a pass in wasm: idle ${idle.toFixed(2)} µs, stamping the square ${square.toFixed(2)} µs (stepping mode, with the page's waits)`);
+report("idle", idle);
+report("stamping the square", square);
 console.log(`the site: ${(gzipped / 1024).toFixed(1)} KiB gzipped`);

@@ -168,6 +168,10 @@ TEST(Editing, OpeningReadsEveryKindAndNamesWhatIsWrong) {
     EXPECT_EQ(cut.error, "line 25: expected 65 digits, found 46");
     EXPECT_FALSE(open_picture(files.path("missing.bas")).picture);
     EXPECT_EQ(open_picture(files.path("missing.bas")).error, "No such file or directory");
+    std::filesystem::create_directory(files.path("folder.bas"));
+    EXPECT_EQ(open_picture(files.path("folder.bas")).error, "Is a directory");
+    testing::write_file(files.path("long.bas"), std::string((16 << 20) + 1, ' '));
+    EXPECT_EQ(open_picture(files.path("long.bas")).error, "too long for an image program");
 
     struct Name {
         const char* path;

@@ -1,7 +1,8 @@
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
 
 #include "edit/opening.hpp"
 #include "export/image_program_reader.hpp"
@@ -12,7 +13,7 @@ namespace ravelpix {
 namespace {
 
 // The longest file that can hold an image program with comments added, and far more.
-constexpr std::streamsize max_program_size = 16 << 20;
+constexpr std::size_t max_program_size = 16 << 20;
 
 } // namespace
 
@@ -35,14 +36,18 @@ std::string shown_name(const std::string& path) {
 }
 
 OpenedPicture open_image_program(const std::string& path) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) return {std::nullopt, {}, std::strerror(errno)};
-    const std::streamsize size = in.tellg();
-    if (size > max_program_size) return {std::nullopt, {}, "too long for an image program"};
-    in.seekg(0);
-    std::string text(static_cast<std::size_t>(std::max<std::streamsize>(size, 0)), '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(in.gcount()));
+    // C's streams, not C++'s: the browser build would carry the whole locale library for them.
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return {std::nullopt, {}, std::strerror(errno)};
+    std::string text;
+    std::array<char, 8192> chunk;
+    std::size_t got = 0;
+    while ((got = std::fread(chunk.data(), 1, chunk.size(), file)) > 0 && text.size() <= max_program_size)
+        text.append(chunk.data(), got);
+    const int read_error = std::ferror(file) ? errno : 0;
+    std::fclose(file);
+    if (read_error) return {std::nullopt, {}, std::strerror(read_error)};
+    if (text.size() > max_program_size) return {std::nullopt, {}, "too long for an image program"};
     auto result = read_image_program(text);
     if (const auto* error = std::get_if<ReadError>(&result))
         return {std::nullopt, {}, "line " + std::to_string(error->line) + ": " + error->message};
