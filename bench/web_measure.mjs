@@ -58,7 +58,11 @@ const measure = async (count, benchmark) => {
 const spread = (values, digits) => `median ${median(values).toFixed(digits)} (${Math.min(...values).toFixed(digits)}-${Math.max(...values).toFixed(digits)})`;
 const report = (what, { wasm, native, ratios }) => {
   let line = `a pass ${what}: wasm ${spread(wasm, 3)} µs`;
-  if (native.length) line += `, native ${spread(native, 3)} µs, wasm/native ${spread(ratios, 2)}`;
+  if (native.length) {
+    line += `, native ${spread(native, 3)} µs, wasm/native ${spread(ratios, 2)}`;
+    // The fastest runs of each are the ones the machine's other work disturbed least.
+    line += `, fastest/fastest ${(Math.min(...wasm) / Math.min(...native)).toFixed(2)}`;
+  }
   console.log(line);
 };
 
