@@ -228,24 +228,40 @@ TEST_F(DisplayTest, TextCellsAreRewrittenWholeInTheTextColourOverColourZero) {
     EXPECT_EQ(framebuffer.at(8, 0), 7);
 }
 
-TEST_F(DisplayTest, ReprintingATextOverGraphicsRestoresItsCells) {
-    display.locate(3, 3);
-    display.print_text("AB", LineEnd::none);
-    const std::string clean = crop_hex(framebuffer, 16, 32, 31, 47);
+TEST_F(DisplayTest, ReprintingATextOverAnythingElseRestoresItsCells) {
+    // Nine cells: two blocks of four that are compared at once, and one more.
+    constexpr std::string_view text = "ABCDEFGHI";
+    const auto print = [&] {
+        display.locate(3, 3);
+        display.print_text(text, LineEnd::none);
+    };
+    print();
+    const std::string clean = crop_hex(framebuffer, 16, 32, 87, 47);
     using Draw = std::function<void(Display&)>;
     const Draw draws[] = {
-        [](Display& d) { d.set_pixel(17, 33, 4); },
+        [](Display& d) { d.set_pixel(17, 33, 4); },  // the first cell
+        [](Display& d) { d.set_pixel(58, 40, 4); },  // the sixth, inside the second block
+        [](Display& d) { d.set_pixel(83, 44, 4); },  // the ninth, after the blocks
         [](Display& d) { d.draw_line(0, 40, 639, 40, 9); },
         [](Display& d) { d.fill_box(20, 30, 26, 50, 2); },
         [](Display& d) { d.flood_fill(19, 46, 5, 15); },
         [](Display& d) { d.set_mode(12); },
+        [](Display& d) {
+            d.locate(3, 8);
+            d.print_text("X", LineEnd::none);
+        },
+        [](Display& d) {
+            d.set_text_colour(12);
+            d.locate(3, 3);
+            d.print_text("ABCDEFGHI", LineEnd::none);
+            d.set_text_colour(15);
+        },
     };
-    for (const Draw& draw : draws) {
-        draw(display);
-        ASSERT_NE(crop_hex(framebuffer, 16, 32, 31, 47), clean);
-        display.locate(3, 3);
-        display.print_text("AB", LineEnd::none);
-        EXPECT_EQ(crop_hex(framebuffer, 16, 32, 31, 47), clean);
+    for (std::size_t i = 0; i < std::size(draws); ++i) {
+        draws[i](display);
+        ASSERT_NE(crop_hex(framebuffer, 16, 32, 87, 47), clean) << i;
+        print();
+        EXPECT_EQ(crop_hex(framebuffer, 16, 32, 87, 47), clean) << i;
     }
 }
 
