@@ -46,7 +46,7 @@ bool ScriptHost::step() {
         m_keys.push(close_request);
         break;
     case K::drop:
-        m_drops.push_back(command.text);
+        m_drops.push(command.text);
         break;
     }
     return true;
@@ -65,10 +65,7 @@ std::optional<HostKey> ScriptHost::poll_key() {
 }
 
 std::optional<std::string> ScriptHost::poll_drop() {
-    if (m_drops.empty()) return std::nullopt;
-    std::string path = std::move(m_drops.front());
-    m_drops.pop_front();
-    return path;
+    return m_drops.pop();
 }
 
 HostKey ScriptHost::wait_key() {

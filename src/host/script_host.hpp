@@ -1,5 +1,4 @@
 #pragma once
-#include <deque>
 #include <stdexcept>
 #include <vector>
 
@@ -46,7 +45,7 @@ class ScriptHost : public Host {
     long m_passes_granted = 0;
     long m_passes_read = 0;
     KeyQueue m_keys;
-    std::deque<std::string> m_drops;
+    ArrivalQueue<std::string> m_drops;
     int m_clock = 0;
 };
 

@@ -179,7 +179,7 @@ void SdlHost::handle(const SDL_Event& event) {
     }
     case SDL_DROPFILE:
         if (event.drop.file) {
-            m_drops.emplace_back(event.drop.file);
+            m_drops.push(event.drop.file);
             SDL_free(event.drop.file);
         }
         break;
@@ -362,10 +362,7 @@ void SdlHost::move_pointer_to(int screen_x, int screen_y) {
 }
 
 std::optional<std::string> SdlHost::poll_drop() {
-    if (m_drops.empty()) return std::nullopt;
-    std::string path = std::move(m_drops.front());
-    m_drops.pop_front();
-    return path;
+    return m_drops.pop();
 }
 
 // Waits on the display connection and the signals itself rather than in SDL's own wait, whose

@@ -1,7 +1,6 @@
 #pragma once
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <signal.h>
 #include <stdexcept>
 #include <string>
@@ -82,7 +81,7 @@ class SdlHost : public Host {
     SDL_Window* m_window = nullptr;
     SDL_Surface* m_shadow = nullptr; // for window surfaces that are not 4 bytes a pixel
     KeyQueue m_keys;
-    std::deque<std::string> m_drops;
+    ArrivalQueue<std::string> m_drops;
     PointerSample m_pointer;
     PointerSample m_last_sample;
     ButtonLatch m_buttons;

@@ -143,10 +143,7 @@ int WebHost::seconds_since_midnight() {
 }
 
 std::optional<std::string> WebHost::poll_drop() {
-    if (m_drops.empty()) return std::nullopt;
-    std::string path = std::move(m_drops.front());
-    m_drops.pop_front();
-    return path;
+    return m_drops.pop();
 }
 
 void WebHost::pointer_event(int css_x, int css_y, int css_scale, int button, bool down, bool up) {

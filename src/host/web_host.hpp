@@ -1,6 +1,5 @@
 #pragma once
 #include <cstdint>
-#include <deque>
 #include <string>
 
 #include "host/window_layout.hpp"
@@ -37,7 +36,7 @@ class WebHost : public Host {
     // none left, or for a pass with none granted (keys then wait for the pass's key poll).
     bool settled() const { return m_blocked && (m_waiting ? m_keys.empty() : m_granted == 0); }
     void set_clock(int seconds) { m_clock = seconds; }
-    void drop(std::string path) { m_drops.push_back(std::move(path)); }
+    void drop(std::string path) { m_drops.push(std::move(path)); }
     void pointer_event(int css_x, int css_y, int css_scale, int button, bool down, bool up);
     void release(int button) { pointer_event(m_pointer.screen_x, m_pointer.screen_y, 1, button, false, true); }
     void key_event(const HostKey& key) { m_keys.push(key); }
@@ -62,7 +61,7 @@ class WebHost : public Host {
     PointerSample m_pointer;
     ButtonLatch m_buttons;
     KeyQueue m_keys;
-    std::deque<std::string> m_drops;
+    ArrivalQueue<std::string> m_drops;
 };
 
 } // namespace ravelpix

@@ -1,10 +1,10 @@
 #pragma once
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <string_view>
 
+#include "platform/arrival_queue.hpp"
 #include "platform/host.hpp"
 
 // The codes keys reach the program with, defined once for every host.
@@ -51,20 +51,6 @@ constexpr HostKey control_key(char letter) {
 }
 inline constexpr HostKey close_request{HostKey::Kind::close, 0};
 
-// Keys in the order they came, until the program reads them.
-class KeyQueue {
-  public:
-    void push(HostKey key) { m_keys.push_back(key); }
-    std::optional<HostKey> pop() {
-        if (m_keys.empty()) return std::nullopt;
-        const HostKey key = m_keys.front();
-        m_keys.pop_front();
-        return key;
-    }
-    bool empty() const { return m_keys.empty(); }
-
-  private:
-    std::deque<HostKey> m_keys;
-};
+using KeyQueue = ArrivalQueue<HostKey>;
 
 } // namespace ravelpix
