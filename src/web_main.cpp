@@ -143,6 +143,7 @@ EMSCRIPTEN_KEEPALIVE void ravelpix_drop(WebHost* host, const char* path) {
 int main() {
     auto framebuffer = std::make_unique<Framebuffer>();
     WebHost host(*framebuffer, 500, page_wants_steps() != 0);
+    DownloadingFileCalls file_calls;
     emscripten_set_mousedown_callback("#screen", &host, EM_TRUE, on_mouse);
     emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, &host, EM_TRUE, on_release);
     emscripten_set_mousemove_callback("#screen", &host, EM_TRUE, on_mouse);
@@ -150,7 +151,7 @@ int main() {
     page_ready(&host);
     // The end of a run shows the farewell; a key then starts a new run.
     for (;;) {
-        Machine machine(*framebuffer, host);
+        Machine machine(*framebuffer, host, file_calls);
         PaintState state;
         Session session;
         session.read_picture = open_on_page;

@@ -3,8 +3,6 @@
 #include <emscripten.h>
 
 #include <algorithm>
-#include <dirent.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/screen_colours.hpp"
@@ -74,25 +72,18 @@ void WebHost::present() {
     m_framebuffer.clear_changed();
 }
 
-// A save lands in the working folder of the page's file system: each whole file (not the
-// temporary one it is written as) goes to the page as a download, and then away.
-void WebHost::hand_over_saves() {
-    DIR* folder = opendir(".");
-    if (!folder) return;
-    while (const dirent* entry = readdir(folder)) {
-        const std::string name = entry->d_name;
-        if (name.empty() || name[0] == '.' || name.size() < 5 || name.substr(name.size() - 4) != ".bas") continue;
-        struct stat info {};
-        if (stat(name.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
-        download_file(name.c_str(), name.c_str());
-        unlink(name.c_str());
-    }
-    closedir(folder);
+// A save goes to the page as a download once it is whole and in place (not as the temporary
+// file it is written as), and then away: the page's file system keeps nothing.
+int DownloadingFileCalls::rename(const std::string& from, const std::string& to) {
+    const int result = SystemFileCalls::rename(from, to);
+    if (result != 0) return result;
+    download_file(to.c_str(), to.substr(to.find_last_of('/') + 1).c_str());
+    ::unlink(to.c_str());
+    return 0;
 }
 
 void WebHost::yield(int ms) {
     present();
-    hand_over_saves();
     m_blocked = true;
     emscripten_sleep(static_cast<unsigned>(ms));
     m_blocked = false;

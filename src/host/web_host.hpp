@@ -3,6 +3,7 @@
 #include <string>
 
 #include "host/window_layout.hpp"
+#include "platform/file_calls.hpp"
 #include "platform/framebuffer.hpp"
 #include "platform/host.hpp"
 #include "platform/key_codes.hpp"
@@ -12,7 +13,7 @@ namespace ravelpix {
 // The program on a web page: the screen drawn into the page's canvas, pointer and keys from
 // the page, the clock from the browser. Passes run at the pass rate, in bursts between the
 // browser's frames; in the stepping mode (for tests) they run only when the page grants them,
-// and the clock is the page's to set. Saved files are handed to the page as downloads.
+// and the clock is the page's to set.
 class WebHost : public Host {
   public:
     WebHost(Framebuffer& framebuffer, int pass_rate, bool stepping);
@@ -42,10 +43,9 @@ class WebHost : public Host {
     void key_event(const HostKey& key) { m_keys.push(key); }
 
   private:
-    // Shows the screen and hands saved files to the page, then lets the browser run for ms.
+    // Shows the screen, then lets the browser run for ms.
     void yield(int ms);
     void present();
-    void hand_over_saves();
 
     Framebuffer& m_framebuffer;
     double m_pass_ms;
@@ -62,6 +62,12 @@ class WebHost : public Host {
     ButtonLatch m_buttons;
     KeyQueue m_keys;
     ArrivalQueue<std::string> m_drops;
+};
+
+// The file calls of the page, where saved files are handed to the page as downloads.
+class DownloadingFileCalls : public SystemFileCalls {
+  public:
+    int rename(const std::string& from, const std::string& to) override;
 };
 
 } // namespace ravelpix
