@@ -13,15 +13,8 @@ namespace ravelpix {
 namespace {
 
 using testing::read_file;
+using testing::sixteen_colours;
 using testing::TempFolder;
-
-Picture sixteen_colours() {
-    Picture picture;
-    for (int y = 0; y < image_size; ++y)
-        for (int x = 0; x < image_size; ++x)
-            picture.at(x, y) = static_cast<std::uint8_t>((x / 13 + y / 13 * 3) % 16);
-    return picture;
-}
 
 Picture read_ok(const std::string& text) {
     auto result = read_image_program(text);

@@ -36,15 +36,6 @@ struct FolderRun {
     }
 };
 
-// A picture with something in every part, in all sixteen colours.
-Picture pattern() {
-    Picture picture;
-    for (int y = 0; y < image_size; ++y)
-        for (int x = 0; x < image_size; ++x)
-            picture.at(x, y) = static_cast<std::uint8_t>((x / 9 + y / 11 * 5) % 16);
-    return picture;
-}
-
 const std::string press_at = "down\npass\nup\npass\n";
 std::string click(int x, int y) {
     return "move " + std::to_string(x) + " " + std::to_string(y) + "\n" + press_at;
@@ -96,7 +87,7 @@ TEST(Editing, ClicksOnButtonsAndSaveAreNoChanges) {
 
 TEST(Editing, APictureOpenedAtStartIsTheBaseAndDropsAreChangesWithTheirNames) {
     TempFolder files;
-    const Picture base = pattern();
+    const Picture base = testing::sixteen_colours();
     ASSERT_FALSE(write_picture_program(base, files.path("Cat.bas"), SaveVariant::title_bar_save));
     Picture other = base;
     std::reverse(other.pixels.begin(), other.pixels.end());
@@ -131,7 +122,7 @@ TEST(Editing, APictureOpenedAtStartIsTheBaseAndDropsAreChangesWithTheirNames) {
 
 TEST(Editing, AScriptPaintsOnAnOpenedPictureAndSavesItWithTheStrokes) {
     TempFolder files;
-    const Picture base = pattern();
+    const Picture base = testing::sixteen_colours();
     ASSERT_FALSE(write_picture_program(base, files.path("Cat.bas"), SaveVariant::exit_save));
     ASSERT_FALSE(write_picture_png(base, files.path("Cat.png")));
     for (const char* name : {"Cat.bas", "Cat.png"}) {
@@ -152,7 +143,7 @@ TEST(Editing, AScriptPaintsOnAnOpenedPictureAndSavesItWithTheStrokes) {
 
 TEST(Editing, OpeningReadsEveryKindAndNamesWhatIsWrong) {
     TempFolder files;
-    const Picture base = pattern();
+    const Picture base = testing::sixteen_colours();
     ASSERT_FALSE(write_picture_program(base, files.path("Title.bas"), SaveVariant::title_bar_save));
     ASSERT_FALSE(write_picture_program(base, files.path("exit.bas"), SaveVariant::exit_save));
     ASSERT_FALSE(write_picture_png(base, files.path("pic.png")));

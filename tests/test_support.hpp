@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "export/picture.hpp"
 #include "export/png_image.hpp"
 #include "fake_file_calls.hpp"
 #include "host/script_host.hpp"
@@ -45,6 +46,15 @@ struct ProgramRun {
     // As the program runs it: with undo, and drops read as the program reads them.
     Session session;
 };
+
+// A picture with something in every part, in all sixteen colours.
+inline Picture sixteen_colours() {
+    Picture picture;
+    for (int y = 0; y < image_size; ++y)
+        for (int x = 0; x < image_size; ++x)
+            picture.at(x, y) = static_cast<std::uint8_t>((x / 13 + y / 13 * 3) % 16);
+    return picture;
+}
 
 // A picture region as rows of hex digits, one per pixel, so a failure reads as a diff.
 inline std::string crop_hex(const Framebuffer& framebuffer, int left, int top, int right, int bottom) {
