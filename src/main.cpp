@@ -70,8 +70,7 @@ int run_window(const Options& options, std::optional<OpenedPicture> opened) {
         if (recorder) recorder->finish();
         if (end == RunEnd::abandoned) {
             if (keeper) keeper->write_now(framebuffer);
-            if (keeper && keeper->written())
-                std::cerr << "ravelpix: the unsaved picture is in " << keeper->path() << "\n";
+            std::cerr << recovery_told(keeper);
             return 4;
         }
     } catch (const WindowError& error) {

@@ -54,11 +54,6 @@ sigset_t termination_signals() {
     return set;
 }
 
-void tell_where_the_picture_is(const RecoveryCopy* recovery) {
-    if (recovery && recovery->written())
-        std::cerr << "ravelpix: the unsaved picture is in " << recovery->path() << "\n";
-}
-
 } // namespace
 
 SdlHost::SdlHost(Framebuffer& framebuffer, const WindowOptions& options, RecoveryCopy* recovery)
@@ -127,7 +122,7 @@ void SdlHost::display_lost(void* context) {
     auto* host = static_cast<SdlHost*>(context);
     if (host->m_recovery) host->m_recovery->write_now(host->m_framebuffer);
     std::cerr << "ravelpix: the display went away\n";
-    tell_where_the_picture_is(host->m_recovery);
+    std::cerr << recovery_told(host->m_recovery);
     std::_Exit(4);
 }
 
@@ -141,7 +136,7 @@ void SdlHost::read_signals() {
     while (::read(m_signal_fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
         if (m_recovery) m_recovery->write_now(m_framebuffer);
         if (info.ssi_signo == SIGHUP) {
-            tell_where_the_picture_is(m_recovery);
+            std::cerr << recovery_told(m_recovery);
             throw RunAbandoned("the terminal or session went away");
         }
         // A termination request takes the road of a window close: to the exit offer first.

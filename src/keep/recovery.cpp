@@ -47,6 +47,11 @@ std::string recovery_notice(const std::vector<std::string>& files) {
     return text;
 }
 
+std::string recovery_told(const RecoveryCopy* recovery) {
+    if (!recovery || !recovery->written()) return {};
+    return "ravelpix: the unsaved picture is in " + recovery->path() + "\n";
+}
+
 Picture canvas_of(const Framebuffer& framebuffer) {
     Picture picture;
     for (int y = 0; y < image_size; ++y)
@@ -60,8 +65,7 @@ RecoveryCopy::RecoveryCopy(std::string folder, std::string path, const Picture& 
 void RecoveryCopy::keep(const Framebuffer& framebuffer, Clock::time_point now) {
     if (m_discarded || now < m_next_check) return;
     m_next_check = now + check_interval;
-    const Picture canvas = canvas_of(framebuffer);
-    if (canvas != m_held) write(canvas);
+    write_now(framebuffer);
 }
 
 void RecoveryCopy::write_now(const Framebuffer& framebuffer) {

@@ -55,4 +55,8 @@ class RecoveryCopy {
     Clock::time_point m_next_check{};
 };
 
+// What the program says on standard error when a run ends with its picture in a recovery
+// file; nothing when there is none.
+std::string recovery_told(const RecoveryCopy* recovery);
+
 } // namespace ravelpix
