@@ -1,8 +1,9 @@
 #include "host/recording_host.hpp"
 
+#include "host/script.hpp"
+
 #include "platform/clock.hpp"
 #include "platform/key_codes.hpp"
-#include "platform/latin1.hpp"
 
 namespace ravelpix {
 
@@ -19,40 +20,6 @@ std::string key_line(const std::vector<HostKey>& keys) {
 }
 
 } // namespace
-
-std::string key_word(const HostKey& key) {
-    switch (key.kind) {
-    case HostKey::Kind::close:
-        return "close";
-    case HostKey::Kind::control: {
-        const auto letter = static_cast<char>(key.code);
-        if (letter >= 'A' && letter <= 'Z') return std::string("ctrl+shift+") + static_cast<char>(letter - 'A' + 'a');
-        return std::string("ctrl+") + letter;
-    }
-    case HostKey::Kind::extended:
-        for (const NamedScanCode& named : extended_key_names)
-            if (named.code == key.code) return std::string(named.name);
-        return "f1";
-    case HostKey::Kind::character:
-        break;
-    }
-    switch (static_cast<char>(key.code)) {
-    case escape_key:
-        return "esc";
-    case enter_key:
-        return "enter";
-    case backspace_key:
-        return "backspace";
-    case tab_key:
-        return "tab";
-    case ' ':
-        return "space";
-    case '#':
-        return "hash";
-    default:
-        return utf8_from_latin1(std::string(1, static_cast<char>(key.code)));
-    }
-}
 
 RecordingHost::RecordingHost(Host& inner, std::FILE* out) : m_inner(inner), m_out(out) {
     write("# a ravelpix recording: replay it with ravelpix --script FILE");

@@ -54,7 +54,4 @@ class RecordingHost : public Host {
     long m_pending_passes = 0;
 };
 
-// The script word for a key: "a", "space", "hash", "enter", "f1", "ctrl+z", "close"...
-std::string key_word(const HostKey& key);
-
 } // namespace ravelpix

@@ -180,4 +180,25 @@ std::vector<ScriptCommand> parse_script(std::string_view text) {
     return commands;
 }
 
+std::string key_word(const HostKey& key) {
+    switch (key.kind) {
+    case HostKey::Kind::close:
+        return "close";
+    case HostKey::Kind::control: {
+        const auto letter = static_cast<char>(key.code);
+        if (letter >= 'A' && letter <= 'Z') return std::string("ctrl+shift+") + static_cast<char>(letter - 'A' + 'a');
+        return std::string("ctrl+") + letter;
+    }
+    case HostKey::Kind::extended:
+        for (const NamedScanCode& named : extended_key_names)
+            if (named.code == key.code) return std::string(named.name);
+        return "f1";
+    case HostKey::Kind::character:
+        break;
+    }
+    for (const NamedKey& named : named_characters)
+        if (named.character == static_cast<char>(key.code)) return std::string(named.name);
+    return utf8_from_latin1(std::string(1, static_cast<char>(key.code)));
+}
+
 } // namespace ravelpix

@@ -29,4 +29,7 @@ class ScriptError : public std::runtime_error {
 
 std::vector<ScriptCommand> parse_script(std::string_view text);
 
+// The script word for a key: "a", "space", "hash", "enter", "f1", "ctrl+z", "close"...
+std::string key_word(const HostKey& key);
+
 } // namespace ravelpix
