@@ -46,6 +46,25 @@ TEST(Script, ParsesEveryCommand) {
     EXPECT_EQ(commands[9].line, 12);
 }
 
+// A recording writes each key as its script word; the script must read back the same key.
+TEST(Script, EveryKeyReadsBackFromItsWord) {
+    std::vector<HostKey> keys = {character_key('a'),  character_key('Z'),  character_key('#'),
+                                 character_key(' '),  character_key('\xE9'), character_key(escape_key),
+                                 character_key(enter_key), character_key(backspace_key), character_key(tab_key),
+                                 control_key('z'),    control_key('Z'),    close_request};
+    for (const NamedScanCode& named : extended_key_names)
+        keys.push_back(extended_key(named.code));
+    for (const HostKey& key : keys) {
+        const std::string word = key_word(key);
+        const auto commands = parse_script("key " + word + "\n");
+        ASSERT_EQ(commands.size(), 1u) << word;
+        ASSERT_EQ(commands[0].keys.size(), 1u) << word;
+        const HostKey read = commands[0].keys[0];
+        EXPECT_EQ(read.kind, key.kind) << word;
+        EXPECT_EQ(read.code, key.code) << word;
+    }
+}
+
 TEST(Script, RejectsMalformedLinesNamingTheLine) {
     struct Case {
         const char* script;
