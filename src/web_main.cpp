@@ -92,19 +92,12 @@ OpenedPicture open_on_page(const std::string& path) {
         std::FILE* file = std::fopen(path.c_str(), "rb");
         if (!file) return {std::nullopt, {}, "cannot be read"};
         std::uint32_t size[2] = {0, 0};
-        RgbImage image;
         if (std::fread(size, 4, 2, file) == 2 && size[0] <= 201 && size[1] <= 201) {
-            image.width = static_cast<int>(size[0]);
-            image.height = static_cast<int>(size[1]);
-            std::vector<std::uint8_t> rgba(static_cast<std::size_t>(image.width) * image.height * 4);
-            if (std::fread(rgba.data(), 1, rgba.size(), file) == rgba.size()) {
-                image.rgb.resize(rgba.size() / 4 * 3);
-                for (std::size_t i = 0; i < rgba.size() / 4; ++i)
-                    for (std::size_t c = 0; c < 3; ++c)
-                        image.rgb[3 * i + c] =
-                            static_cast<std::uint8_t>((rgba[4 * i + c] * rgba[4 * i + 3] + 127) / 255);
-                opened.picture = picture_from_rgb(image, Mapping::nearest);
-            }
+            const auto width = static_cast<int>(size[0]);
+            const auto height = static_cast<int>(size[1]);
+            std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * height * 4);
+            if (std::fread(rgba.data(), 1, rgba.size(), file) == rgba.size())
+                opened.picture = picture_from_rgb(over_black(width, height, rgba.data()), Mapping::nearest);
         }
         std::fclose(file);
         if (!opened.picture) opened.error = "not a picture the page could read";

@@ -163,17 +163,7 @@ RgbImage read_png_rgb(const std::string& path, int max_width, int max_height) {
     decode.kept = kept.data();
     if (!decode_rows(decode, context)) throw failed(context.message);
 
-    // Transparent pixels are shown over black.
-    RgbImage result;
-    result.width = decode.kept_width;
-    result.height = decode.kept_height;
-    result.rgb.resize(static_cast<std::size_t>(result.width) * result.height * 3);
-    for (std::size_t i = 0, pixels = result.rgb.size() / 3; i < pixels; ++i) {
-        const unsigned alpha = kept[4 * i + 3];
-        for (std::size_t channel = 0; channel < 3; ++channel)
-            result.rgb[3 * i + channel] = static_cast<std::uint8_t>((kept[4 * i + channel] * alpha + 127) / 255);
-    }
-    return result;
+    return over_black(decode.kept_width, decode.kept_height, kept.data());
 }
 
 } // namespace ravelpix

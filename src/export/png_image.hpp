@@ -27,6 +27,17 @@ struct RgbImage {
     std::vector<std::uint8_t> rgb;
 };
 
+// 8-bit RGBA quadruples as they are seen: transparent pixels over black.
+inline RgbImage over_black(int width, int height, const std::uint8_t* rgba) {
+    RgbImage image{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 3)};
+    for (std::size_t i = 0, pixels = image.rgb.size() / 3; i < pixels; ++i) {
+        const unsigned alpha = rgba[4 * i + 3];
+        for (std::size_t channel = 0; channel < 3; ++channel)
+            image.rgb[3 * i + channel] = static_cast<std::uint8_t>((rgba[4 * i + channel] * alpha + 127) / 255);
+    }
+    return image;
+}
+
 // The top-left max_width x max_height pixels of any PNG (all of it if smaller), as an image
 // viewer shows them: every colour type and bit depth, 16-bit samples rounded to 8 bits, the
 // samples taken as sRGB whatever the colour chunks say, transparency over black. Memory is a
