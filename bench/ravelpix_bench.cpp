@@ -7,10 +7,10 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include "convert/conversion.hpp"
+#include "formats/picture_files.hpp"
 #include "edit/history.hpp"
-#include "export/image_program_reader.hpp"
-#include "export/save_dialogue.hpp"
+#include "formats/image_program_reader.hpp"
+#include "dialogues/save_dialogue.hpp"
 #include "host/recording_host.hpp"
 #include "host/script_host.hpp"
 #include "keep/recovery.hpp"
@@ -138,9 +138,9 @@ void BM_undo_fill(benchmark::State& bench) {
     Display& display = program->machine.display;
     History history;
     display.fill_box(10, 10, 60, 60, 4);
-    const Picture before = read_canvas(display);
+    const Picture before = read_canvas(display.framebuffer());
     display.flood_fill(100, 100, 9, 9);
-    history.record(before, read_canvas(display));
+    history.record(before, read_canvas(display.framebuffer()));
     bool undone = false;
     for (auto _ : bench) {
         benchmark::DoNotOptimize(undone ? history.redo(display) : history.undo(display));
@@ -169,7 +169,7 @@ void BM_save(benchmark::State& bench) {
     std::filesystem::create_directories(folder);
     const std::string path = folder + "/bench.bas";
     for (auto _ : bench)
-        if (save_image_program(program->machine.output, read_canvas(program->machine.display), path,
+        if (save_image_program(program->machine.output, read_canvas(program->machine.display.framebuffer()), path,
                                SaveVariant::exit_save))
             bench.SkipWithError("save failed");
     std::filesystem::remove_all(folder);
@@ -193,7 +193,7 @@ void BM_convert_round_trip(benchmark::State& bench) {
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "ravelpix-bench-convert";
     std::filesystem::create_directories(folder);
     const std::string saved = folder / "saved.bas";
-    if (save_image_program(program->machine.output, read_canvas(program->machine.display), saved,
+    if (save_image_program(program->machine.output, read_canvas(program->machine.display.framebuffer()), saved,
                            SaveVariant::exit_save))
         bench.SkipWithError("save failed");
     std::string text(45056, '\0');

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "export/image_program_reader.hpp"
+#include "formats/image_program_reader.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto result = ravelpix::read_image_program(std::string_view(reinterpret_cast<const char*>(data), size));

@@ -6,7 +6,7 @@
 #include <memory>
 #include <unistd.h>
 
-#include "edit/opening.hpp"
+#include "formats/opening.hpp"
 #include "host/player_host.hpp"
 #include "host/recording_host.hpp"
 #include "host/script_host.hpp"

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <memory>
 
-#include "convert/colour_mapping.hpp"
-#include "edit/opening.hpp"
+#include "formats/colour_mapping.hpp"
+#include "formats/opening.hpp"
 #include "host/web_host.hpp"
 #include "mainloop/run_flow.hpp"
 #include "platform/latin1.hpp"

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <png.h>
 
-#include "convert/colour_mapping.hpp"
-#include "convert/conversion.hpp"
-#include "export/image_program_reader.hpp"
+#include "formats/colour_mapping.hpp"
+#include "formats/picture_files.hpp"
+#include "formats/image_program_reader.hpp"
 #include "temp_folder.hpp"
 #include "test_support.hpp"
 
@@ -41,7 +41,7 @@ TEST(Convert, ASavedFileGoesToPngAndBackByteForByte) {
     program.run();
     for (const SaveVariant variant : {SaveVariant::exit_save, SaveVariant::title_bar_save}) {
         const std::string saved = folder.path("saved.bas");
-        ASSERT_FALSE(save_image_program(program.machine.output, read_canvas(program.machine.display), saved, variant));
+        ASSERT_FALSE(save_image_program(program.machine.output, read_canvas(program.machine.display.framebuffer()), saved, variant));
         const Picture picture = read_ok(read_file(saved));
         ASSERT_FALSE(write_picture_png(picture, folder.path("saved.png")));
         const Picture from_png = picture_from_rgb(read_png_rgb(folder.path("saved.png")), Mapping::nearest);

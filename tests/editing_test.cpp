@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <sys/resource.h>
 
-#include "convert/conversion.hpp"
+#include "formats/picture_files.hpp"
 #include "edit/history.hpp"
-#include "edit/opening.hpp"
+#include "formats/opening.hpp"
 #include "keep/recovery.hpp"
 #include "temp_folder.hpp"
 #include "test_support.hpp"
@@ -32,7 +32,7 @@ struct FolderRun {
     Picture canvas_in(const std::string& shot) const {
         Framebuffer framebuffer;
         testing::read_screenshot(folder.path(shot), framebuffer);
-        return canvas_of(framebuffer);
+        return read_canvas(framebuffer);
     }
 };
 
@@ -187,7 +187,7 @@ TEST(History, KeepsAtLeast256ChangesOfAnySizeWithinItsBudget) {
     [[maybe_unused]] const long before = peak_resident_kb();
     // Full-canvas changes, the largest there are: every pixel differs from the last picture.
     constexpr int changes = 600;
-    Picture canvas = read_canvas(display);
+    Picture canvas = read_canvas(display.framebuffer());
     std::vector<std::uint8_t> first_colour_kept;
     for (int i = 1; i <= changes; ++i) {
         Picture next;
@@ -208,8 +208,8 @@ TEST(History, KeepsAtLeast256ChangesOfAnySizeWithinItsBudget) {
     while (history.undo(display)) {
     }
     const int oldest = changes - static_cast<int>(kept);
-    EXPECT_EQ(read_canvas(display).at(5, 5), oldest % 15 + 1);
-    EXPECT_EQ(read_canvas(display).at(0, 0), oldest % 16);
+    EXPECT_EQ(read_canvas(display.framebuffer()).at(5, 5), oldest % 15 + 1);
+    EXPECT_EQ(read_canvas(display.framebuffer()).at(0, 0), oldest % 16);
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 #include <sstream>
 #include <vector>
 
-#include "export/image_program.hpp"
+#include "formats/image_program.hpp"
 #include "platform/random.hpp"
 #include "test_support.hpp"
 
@@ -40,7 +40,7 @@ struct ImageProgramTest : ::testing::Test {
     }
     std::string write(std::string_view header = exit_header) {
         StringSink sink;
-        write_image_program(read_canvas(display), sink, header);
+        write_image_program(read_canvas(display.framebuffer()), sink, header);
         EXPECT_EQ(sink.calls, 1 + 622) << "the header is one write";
         return sink.text;
     }

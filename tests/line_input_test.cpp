@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "host/script_host.hpp"
-#include "platform/line_input.hpp"
+#include "dialogues/line_input.hpp"
 #include "test_support.hpp"
 
 namespace ravelpix {

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "convert/conversion.hpp"
+#include "formats/picture_files.hpp"
 #include "platform/screen_colours.hpp"
 #include "temp_folder.hpp"
 

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "export/image_program_reader.hpp"
+#include "formats/image_program_reader.hpp"
 #include "keep/recovery.hpp"
 #include "screen/chrome.hpp"
 #include "temp_folder.hpp"
@@ -46,7 +46,7 @@ TEST(Recovery, TheCopyFollowsTheCanvasWithinTheCheckIntervalAndGoesAtTheEnd) {
     EXPECT_FALSE(std::filesystem::exists(path)) << "not yet: a check now and then is enough";
     copy.keep(program.framebuffer, start + RecoveryCopy::check_interval);
     ASSERT_TRUE(std::filesystem::exists(path));
-    EXPECT_EQ(read_back(path), canvas_of(program.framebuffer));
+    EXPECT_EQ(read_back(path), read_canvas(program.framebuffer));
     EXPECT_EQ(read_back(path).at(15, 15), 4);
 
     program.machine.display.set_pixel(0, 0, 9);

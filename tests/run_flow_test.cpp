@@ -25,7 +25,7 @@ TEST(RunFlow, StartUpSetsTheDefaultsAndABlackCanvas) {
     EXPECT_EQ(s.tool_size, 10);
     EXPECT_EQ(s.rainbow_on, 0);
     EXPECT_EQ(s.file_name, "X");
-    EXPECT_EQ(count_colour(program.framebuffer, 50, 20, 250, 220, 0), 201 * 201);
+    EXPECT_EQ(count_colour(program.framebuffer, canvas_rect.left, canvas_rect.top, canvas_rect.right, canvas_rect.bottom, 0), 201 * 201);
     EXPECT_EQ(program.machine.display.text_colour(), 15);
 }
 

@@ -4,7 +4,7 @@
 #include <iostream>
 #include <string>
 
-#include "export/png_image.hpp"
+#include "formats/png_image.hpp"
 
 int main(int argc, char** argv) {
     if (argc != 3) return 2;

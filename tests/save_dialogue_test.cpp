@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "export/save_dialogue.hpp"
+#include "dialogues/save_dialogue.hpp"
 #include "temp_folder.hpp"
 #include "test_support.hpp"
 

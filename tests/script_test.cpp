@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "export/image_program.hpp"
-#include "host/script.hpp"
+#include "formats/image_program.hpp"
+#include "script/script.hpp"
 #include "temp_folder.hpp"
 #include "test_support.hpp"
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "export/picture.hpp"
-#include "export/png_image.hpp"
+#include "formats/picture.hpp"
+#include "formats/png_image.hpp"
 #include "fake_file_calls.hpp"
 #include "host/script_host.hpp"
 #include "mainloop/run_flow.hpp"
@@ -36,7 +36,7 @@ struct ProgramRun {
     }
 
     int screen(int x, int y) const { return framebuffer.at(x, y); }
-    int canvas(int x, int y) const { return framebuffer.at(50 + x, 20 + y); }
+    int canvas(int x, int y) const { return framebuffer.at(canvas_rect.left + x, canvas_rect.top + y); }
 
     Framebuffer framebuffer;
     ScriptHost host;

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "host/script.hpp"
+#include "script/script.hpp"
 #include "platform/latin1.hpp"
 #include "temp_folder.hpp"
 #include "test_support.hpp"

@@ -30,7 +30,7 @@ struct ToolTest : ::testing::Test {
     }
     // Canvas pixels of a colour in a canvas rectangle.
     int count(int left, int top, int right, int bottom, int colour = 15) const {
-        return count_colour(program.framebuffer, 50 + left, 20 + top, 50 + right, 20 + bottom, colour);
+        return count_colour(program.framebuffer, canvas_rect.left + left, canvas_rect.top + top, canvas_rect.left + right, canvas_rect.top + bottom, colour);
     }
     int painted() const { return 201 * 201 - count(0, 0, 200, 200, 0); }
     int at(int x, int y) const { return program.canvas(x, y); }

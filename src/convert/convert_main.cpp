@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "convert/conversion.hpp"
-#include "export/image_program_reader.hpp"
-#include "export/png_image.hpp"
+#include "formats/image_program_reader.hpp"
+#include "formats/picture_files.hpp"
+#include "formats/png_image.hpp"
 
 namespace {
 

@@ -50,7 +50,7 @@ History::Change History::difference(const Picture& before, const Picture& after)
 }
 
 History::Applied History::apply(const Change& change, Display& display, Direction direction) {
-    Picture canvas = read_canvas(display);
+    Picture canvas = read_canvas(display.framebuffer());
     if (!change.dense) {
         for (std::size_t i = 0; i < change.indexes.size(); ++i)
             canvas.pixels[change.indexes[i]] ^= change.xors[i];

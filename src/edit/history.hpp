@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "export/picture.hpp"
+#include "formats/picture.hpp"
 #include "platform/display.hpp"
 
 namespace ravelpix {

@@ -1,9 +1,9 @@
 #pragma once
 #include <vector>
 
-#include "host/script.hpp"
 #include "host/script_host.hpp"
 #include "host/sdl_host.hpp"
+#include "script/script.hpp"
 
 namespace ravelpix {
 

@@ -1,6 +1,6 @@
 #include "host/recording_host.hpp"
 
-#include "host/script.hpp"
+#include "script/script.hpp"
 
 #include "platform/clock.hpp"
 #include "platform/key_codes.hpp"

@@ -4,7 +4,7 @@
 #include <iostream>
 #include <sstream>
 
-#include "export/png_image.hpp"
+#include "formats/png_image.hpp"
 #include "mainloop/run_flow.hpp"
 #include "platform/machine.hpp"
 

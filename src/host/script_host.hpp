@@ -2,11 +2,11 @@
 #include <stdexcept>
 #include <vector>
 
-#include "edit/opening.hpp"
-#include "host/script.hpp"
+#include "formats/opening.hpp"
 #include "platform/framebuffer.hpp"
 #include "platform/host.hpp"
 #include "platform/key_codes.hpp"
+#include "script/script.hpp"
 
 namespace ravelpix {
 

@@ -5,9 +5,7 @@
 #include <system_error>
 #include <unistd.h>
 
-#include "export/image_program.hpp"
-#include "export/save_dialogue.hpp"
-#include "screen/chrome.hpp"
+#include "formats/image_program.hpp"
 
 namespace ravelpix {
 
@@ -52,13 +50,6 @@ std::string recovery_told(const RecoveryCopy* recovery) {
     return "ravelpix: the unsaved picture is in " + recovery->path() + "\n";
 }
 
-Picture canvas_of(const Framebuffer& framebuffer) {
-    Picture picture;
-    for (int y = 0; y < image_size; ++y)
-        std::copy_n(framebuffer.row(canvas_rect.top + y) + canvas_rect.left, image_size, &picture.at(0, y));
-    return picture;
-}
-
 RecoveryCopy::RecoveryCopy(std::string folder, std::string path, const Picture& base)
     : m_folder(std::move(folder)), m_path(std::move(path)), m_held(base) {}
 
@@ -70,7 +61,7 @@ void RecoveryCopy::keep(const Framebuffer& framebuffer, Clock::time_point now) {
 
 void RecoveryCopy::write_now(const Framebuffer& framebuffer) {
     if (m_discarded) return;
-    const Picture canvas = canvas_of(framebuffer);
+    const Picture canvas = read_canvas(framebuffer);
     if (canvas != m_held) write(canvas);
 }
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "export/picture.hpp"
+#include "formats/picture.hpp"
 #include "platform/framebuffer.hpp"
 #include "platform/output_file.hpp"
 
@@ -18,9 +18,6 @@ std::vector<std::string> recovery_files_in(const std::string& folder);
 
 // What the program says on standard error about recovery files left by earlier runs.
 std::string recovery_notice(const std::vector<std::string>& files);
-
-// The canvas as it stands in the framebuffer, whatever the viewport.
-Picture canvas_of(const Framebuffer& framebuffer);
 
 // An up-to-date copy of the canvas in a file of its own while the run has changes that the
 // file does not hold yet, written the safe way a save is: never more than max_lag behind the

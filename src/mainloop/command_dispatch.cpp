@@ -1,7 +1,7 @@
 #include "mainloop/command_dispatch.hpp"
 
-#include "export/save_dialogue.hpp"
-#include "platform/line_input.hpp"
+#include "dialogues/save_dialogue.hpp"
+#include "dialogues/size_entry.hpp"
 #include "screen/palette.hpp"
 #include "screen/tool_buttons.hpp"
 #include "tools/tool_state.hpp"
@@ -12,14 +12,6 @@ namespace {
 
 constexpr PixelRect swatch_area(const ColourEntry& entry) {
     return {entry.swatch_x, entry.swatch_y, entry.swatch_x + swatch_size - 1, entry.swatch_y + swatch_size - 1};
-}
-
-// False when the window was closed instead of a number given.
-bool size_entry(PaintState& state, Machine& machine) {
-    machine.display.locate(size_entry_row, size_entry_column);
-    const std::optional<std::int16_t> size = input_number(machine.display, machine.keyboard, "");
-    if (size) set_tool_size(state, *size);
-    return size.has_value();
 }
 
 } // namespace

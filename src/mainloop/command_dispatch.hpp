@@ -9,10 +9,6 @@ namespace ravelpix {
 inline constexpr PixelRect save_area{0, 4, 30, 16};
 inline constexpr PixelRect quit_area{72, 4, 103, 16};
 
-// Where the size entry reads its number: the tool-size row of the status panel.
-inline constexpr int size_entry_row = 16;
-inline constexpr int size_entry_column = 59;
-
 // Carries out the command of the region under the pointer, if any.
 PassOutcome dispatch_commands(PaintState& state, Machine& machine);
 

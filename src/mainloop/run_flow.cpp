@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "export/save_dialogue.hpp"
+#include "dialogues/save_dialogue.hpp"
 #include "mainloop/command_dispatch.hpp"
 #include "mainloop/pointer_gateway.hpp"
 #include "screen/chrome.hpp"
@@ -11,13 +11,6 @@
 #include "tools/tool_state.hpp"
 
 namespace ravelpix {
-
-namespace {
-
-// The prompt box's rows hold this many characters from column 3 to its right edge.
-constexpr std::size_t drop_message_columns = 73;
-
-} // namespace
 
 void start_up(PaintState& state, Machine& machine) {
     machine.display.set_mode(12);
@@ -34,8 +27,8 @@ namespace {
 // A stroke is everything from a press of the left button to its release.
 void follow_strokes(Session& session, const PaintState& state, const Display& display) {
     History& history = session.history;
-    if (state.left_down == -1 && !history.in_stroke()) history.begin_stroke(read_canvas(display));
-    if (state.left_down == 0 && history.in_stroke()) history.end_stroke(read_canvas(display));
+    if (state.left_down == -1 && !history.in_stroke()) history.begin_stroke(read_canvas(display.framebuffer()));
+    if (state.left_down == 0 && history.in_stroke()) history.end_stroke(read_canvas(display.framebuffer()));
 }
 
 // A name shown where a longer one stood is padded with blanks, so nothing of the longer one
@@ -47,16 +40,16 @@ void show_file_name(PaintState& state, const std::string& name) {
     state.file_name = shown;
 }
 
-// Where the save dialogue shows its messages: rows 20 to 22 of the prompt box, from column 3.
+// In the prompt box, where the save dialogue asks and tells.
 void show_drop_message(Session& session, Display& display, const std::string& first, const std::string& second) {
     const std::size_t cover = session.drop_message_length;
     std::size_t longest = 0;
-    int row = 20;
+    int row = prompt_question_row;
     for (std::string line : {first, second}) {
-        line = line.substr(0, drop_message_columns);
+        line = line.substr(0, prompt_width);
         longest = std::max(longest, line.size());
         line.resize(std::max(line.size(), cover), ' ');
-        display.locate(row++, 3);
+        display.locate(row++, prompt_column);
         display.print_text(line, LineEnd::newline);
     }
     session.drop_message_length = longest;
@@ -75,7 +68,7 @@ void take_drop(Session& session, PaintState& state, Machine& machine) {
     }
     History& history = session.history;
     const bool stroke = history.in_stroke();
-    const Picture before = read_canvas(machine.display);
+    const Picture before = read_canvas(machine.display.framebuffer());
     if (stroke) history.end_stroke(before);
     draw_picture(machine.display, *opened.picture);
     history.record(before, *opened.picture, History::Names{state.file_name, opened.name});

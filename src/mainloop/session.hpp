@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "edit/history.hpp"
-#include "edit/opening.hpp"
+#include "formats/opening.hpp"
 #include "keep/recovery.hpp"
 
 namespace ravelpix {

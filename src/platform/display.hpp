@@ -18,12 +18,6 @@ enum class LineEnd { none, newline };
 
 // All pixels reach the framebuffer through the Display, which keeps track of the text cells.
 
-// A rectangle of screen pixels, both corners included.
-struct PixelRect {
-    int left, top, right, bottom;
-    constexpr bool contains(int x, int y) const { return x >= left && x <= right && y >= top && y <= bottom; }
-};
-
 // The display services of the 640 x 480, 16-colour mode: graphics through the viewport
 // (clip rectangle and coordinate origin) and a text layer of 80 x 30 cells that ignores it.
 // Every primitive clips silently; a colour number above 15 draws as 15.

@@ -4,10 +4,9 @@
 #include <cstdint>
 #include <cstring>
 
-namespace ravelpix {
+#include "platform/geometry.hpp"
 
-inline constexpr int screen_width = 640;
-inline constexpr int screen_height = 480;
+namespace ravelpix {
 
 // The 640 x 480 screen as colour numbers, one byte a pixel. It remembers the rectangle of
 // pixels that changed since the host last showed it, so an idle window is not redrawn and a

@@ -6,7 +6,6 @@
 
 namespace ravelpix {
 
-inline constexpr PixelRect canvas_rect{50, 20, 250, 220};
 inline constexpr int title_bar_bottom = 15;
 
 inline constexpr std::string_view title_text = "Ravelpixstudios version VGAKX163p7";

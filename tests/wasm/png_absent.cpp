@@ -1,6 +1,6 @@
 // The browser build has no libpng (the page decodes PNGs itself), so its unit tests run
 // without screenshots: every PNG call says so.
-#include "export/png_image.hpp"
+#include "formats/png_image.hpp"
 
 namespace ravelpix {
 

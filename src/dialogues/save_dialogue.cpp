@@ -1,11 +1,11 @@
-#include "export/save_dialogue.hpp"
+#include "dialogues/save_dialogue.hpp"
 
 #include <algorithm>
 #include <string_view>
 
-#include "export/image_program.hpp"
+#include "dialogues/line_input.hpp"
+#include "formats/image_program.hpp"
 #include "platform/latin1.hpp"
-#include "platform/line_input.hpp"
 
 namespace ravelpix {
 
@@ -19,10 +19,6 @@ std::string_view question_of(SaveVariant variant) {
     return variant == SaveVariant::title_bar_save ? "Really Save:(Y/N)" : "Do you Want To Save:(Y/N)";
 }
 
-std::string_view header_of(SaveVariant variant) {
-    return variant == SaveVariant::title_bar_save ? title_bar_header : exit_header;
-}
-
 std::string upper_case(std::string text) {
     for (char& c : text)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -32,44 +28,37 @@ std::string upper_case(std::string text) {
 void show_on_progress_row(Display& display, std::string_view text) {
     std::string shown(text);
     shown.resize(std::max(shown.size(), progress_text.size()), ' ');
-    display.locate(22, 3);
+    display.locate(prompt_message_row, prompt_column);
     display.print_text(shown, LineEnd::newline);
 }
 
 } // namespace
 
-std::optional<FileError> save_image_program(OutputFile& output, const Picture& picture, const std::string& path,
-                                            SaveVariant variant) {
-    if (auto error = output.open_output(path)) return error;
-    write_image_program(picture, output, header_of(variant));
-    return output.close_file();
-}
-
 DialogueEnd run_save_dialogue(PaintState& state, Machine& machine, SaveVariant variant) {
     Display& display = machine.display;
     for (;;) {
-        display.locate(20, 3);
+        display.locate(prompt_question_row, prompt_column);
         std::optional<std::string> answer = input_line(display, machine.keyboard, question_of(variant));
         if (!answer) return DialogueEnd::window_closed;
         state.answer_text = std::move(*answer);
         if (state.answer_text != "y") return DialogueEnd::answered;
-        display.locate(21, 3);
+        display.locate(prompt_name_row, prompt_column);
         std::optional<std::string> name = input_line(display, machine.keyboard, name_prompt);
         if (!name) return DialogueEnd::window_closed;
         state.typed_name = std::move(*name);
-        display.locate(22, 3);
+        display.locate(prompt_message_row, prompt_column);
         display.print_text(progress_text, LineEnd::newline);
         state.save_path = state.typed_name + ".bas";
         // The name is Latin-1 on the screen; the system's file names are UTF-8.
-        if (const auto error =
-                save_image_program(machine.output, read_canvas(display), utf8_from_latin1(state.save_path), variant)) {
+        if (const auto error = save_image_program(machine.output, read_canvas(display.framebuffer()),
+                                                  utf8_from_latin1(state.save_path), variant)) {
             show_on_progress_row(display, error->message);
             if (variant == SaveVariant::title_bar_save) return DialogueEnd::answered;
             continue;
         }
         if (variant == SaveVariant::title_bar_save) {
             state.file_name = upper_case(state.typed_name);
-            display.locate(22, 3);
+            display.locate(prompt_message_row, prompt_column);
             display.print_text(complete_text, LineEnd::newline);
         }
         return DialogueEnd::answered;

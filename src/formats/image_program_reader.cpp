@@ -1,6 +1,6 @@
-#include "export/image_program_reader.hpp"
+#include "formats/image_program_reader.hpp"
 
-#include "export/image_program.hpp"
+#include "formats/image_program.hpp"
 
 #include <cctype>
 #include <vector>

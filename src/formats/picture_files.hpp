@@ -2,9 +2,9 @@
 #include <optional>
 #include <string>
 
-#include "convert/colour_mapping.hpp"
-#include "export/picture.hpp"
-#include "export/save_dialogue.hpp"
+#include "formats/colour_mapping.hpp"
+#include "formats/image_program.hpp"
+#include "formats/picture.hpp"
 
 namespace ravelpix {
 

@@ -6,8 +6,6 @@
 
 namespace ravelpix {
 
-inline constexpr int image_size = 201;
-
 // The 201 x 201 colour numbers of a picture, row by row: what the canvas holds, what an image
 // program says, what a PNG becomes.
 struct Picture {
@@ -17,8 +15,8 @@ struct Picture {
     bool operator==(const Picture&) const = default;
 };
 
-// The canvas (the viewport's 201 x 201 pixels), read row by row.
-Picture read_canvas(const Display& display);
+// The canvas as it stands on the screen, row by row.
+Picture read_canvas(const Framebuffer& framebuffer);
 // The picture onto the canvas, row by row.
 void draw_picture(Display& display, const Picture& picture);
 

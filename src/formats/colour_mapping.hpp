@@ -1,8 +1,8 @@
 #pragma once
 #include <cstdint>
 
-#include "export/picture.hpp"
-#include "export/png_image.hpp"
+#include "formats/picture.hpp"
+#include "formats/png_image.hpp"
 
 namespace ravelpix {
 

@@ -1,4 +1,4 @@
-#include "platform/line_input.hpp"
+#include "dialogues/line_input.hpp"
 
 #include <cctype>
 #include <cstdlib>

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "export/picture.hpp"
+#include "formats/picture.hpp"
 
 namespace ravelpix {
 

@@ -1,8 +1,8 @@
-#include "convert/conversion.hpp"
+#include "formats/picture_files.hpp"
 
 #include <sys/stat.h>
 
-#include "export/png_image.hpp"
+#include "formats/png_image.hpp"
 
 namespace ravelpix {
 

@@ -1,4 +1,4 @@
-#include "convert/colour_mapping.hpp"
+#include "formats/colour_mapping.hpp"
 
 #include <algorithm>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "host/script.hpp"
+#include "script/script.hpp"
 
 #include <array>
 #include <charconv>

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "edit/opening.hpp"
-#include "export/image_program_reader.hpp"
+#include "formats/image_program_reader.hpp"
+#include "formats/opening.hpp"
 #include "platform/latin1.hpp"
 
 namespace ravelpix {

@@ -1,4 +1,4 @@
-#include "export/png_image.hpp"
+#include "formats/png_image.hpp"
 
 #include <png.h>
 

@@ -2,13 +2,11 @@
 #include <optional>
 #include <string>
 
-#include "export/picture.hpp"
+#include "formats/image_program.hpp"
 #include "platform/machine.hpp"
 #include "state/paint_state.hpp"
 
 namespace ravelpix {
-
-enum class SaveVariant { title_bar_save, exit_save };
 
 // How a dialogue ended: answered, or by a window close while it waited.
 enum class DialogueEnd { answered, window_closed };
@@ -17,9 +15,5 @@ enum class DialogueEnd { answered, window_closed };
 // the name with ".bas" added. A failed save shows the file service's message at row 22 and
 // loses nothing: the title-bar save returns to the main loop, the exit save asks again.
 DialogueEnd run_save_dialogue(PaintState& state, Machine& machine, SaveVariant variant);
-
-// Writes the picture to path as a whole file, or reports why it could not.
-std::optional<FileError> save_image_program(OutputFile& output, const Picture& picture, const std::string& path,
-                                            SaveVariant variant);
 
 } // namespace ravelpix

@@ -1,4 +1,4 @@
-#include "export/image_program.hpp"
+#include "formats/image_program.hpp"
 
 #include <string>
 
@@ -34,6 +34,13 @@ void write_image_program(const Picture& picture, LineSink& sink, std::string_vie
         }
     }
     if (buffer.size() > data_prefix.size()) sink.write_line(buffer);
+}
+
+std::optional<FileError> save_image_program(OutputFile& output, const Picture& picture, const std::string& path,
+                                            SaveVariant variant) {
+    if (auto error = output.open_output(path)) return error;
+    write_image_program(picture, output, variant == SaveVariant::title_bar_save ? title_bar_header : exit_header);
+    return output.close_file();
 }
 
 } // namespace ravelpix

@@ -3,7 +3,7 @@
 #include <string_view>
 #include <variant>
 
-#include "export/picture.hpp"
+#include "formats/picture.hpp"
 
 namespace ravelpix {
 

@@ -1,11 +1,11 @@
-#include "edit/opening.hpp"
+#include "formats/opening.hpp"
 
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 
-#include "convert/conversion.hpp"
-#include "export/png_image.hpp"
+#include "formats/picture_files.hpp"
+#include "formats/png_image.hpp"
 
 namespace ravelpix {
 
