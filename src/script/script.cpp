@@ -11,16 +11,6 @@ namespace ravelpix {
 
 namespace {
 
-// The keys with a character that scripts name.
-struct NamedKey {
-    std::string_view name;
-    char character;
-};
-constexpr NamedKey named_characters[] = {
-    {"esc", escape_key}, {"enter", enter_key}, {"backspace", backspace_key},
-    {"tab", tab_key},    {"space", ' '},       {"hash", '#'},
-};
-
 std::string_view trimmed_end(std::string_view text) {
     const auto last = text.find_last_not_of(" \t");
     return last == std::string_view::npos ? std::string_view{} : text.substr(0, last + 1);
@@ -65,18 +55,17 @@ class LineParser {
         fail("unknown button '" + std::string(words[1]) + "' (left, right or middle)");
     }
 
-    HostKey key(std::string_view word) const {
+    Key key(std::string_view word) const {
         if (word == "close") return close_request;
-        for (const NamedKey& named : named_characters)
-            if (named.name == word) return character_key(named.character);
-        for (const NamedScanCode& named : extended_key_names)
-            if (named.name == word) return extended_key(named.code);
+        for (const NamedKey& named : named_keys)
+            if (named.word == word) return named.key;
         // ctrl+LETTER and ctrl+shift+LETTER.
         for (const std::string_view prefix : {std::string_view("ctrl+shift+"), std::string_view("ctrl+")})
             if (word.starts_with(prefix) && word.size() == prefix.size() + 1) {
                 const char letter = word.back();
-                if (letter < 'a' || letter > 'z') fail("'" + std::string(word) + "' needs a letter from a to z");
-                return control_key(prefix.size() > 5 ? static_cast<char>(letter - 'a' + 'A') : letter);
+                const std::optional<Key> chord = control_chord(letter, prefix.size() > 5);
+                if (!chord || letter < 'a') fail("'" + std::string(word) + "' needs a letter from a to z");
+                return *chord;
             }
         if (const auto character = latin1_from_utf8(word); character && character->size() == 1)
             return character_key((*character)[0]);
@@ -180,25 +169,17 @@ std::vector<ScriptCommand> parse_script(std::string_view text) {
     return commands;
 }
 
-std::string key_word(const HostKey& key) {
-    switch (key.kind) {
-    case HostKey::Kind::close:
-        return "close";
-    case HostKey::Kind::control: {
-        const auto letter = static_cast<char>(key.code);
+std::string key_word(const Key& key) {
+    if (key.closes()) return "close";
+    if (key.kind == Key::Kind::control) {
+        const char letter = key.character();
         if (letter >= 'A' && letter <= 'Z') return std::string("ctrl+shift+") + static_cast<char>(letter - 'A' + 'a');
         return std::string("ctrl+") + letter;
     }
-    case HostKey::Kind::extended:
-        for (const NamedScanCode& named : extended_key_names)
-            if (named.code == key.code) return std::string(named.name);
-        return "f1";
-    case HostKey::Kind::character:
-        break;
-    }
-    for (const NamedKey& named : named_characters)
-        if (named.character == static_cast<char>(key.code)) return std::string(named.name);
-    return utf8_from_latin1(std::string(1, static_cast<char>(key.code)));
+    for (const NamedKey& named : named_keys)
+        if (named.key == key) return std::string(named.word);
+    if (key.kind == Key::Kind::extended) return "f1";
+    return utf8_from_latin1(std::string(1, key.character()));
 }
 
 } // namespace ravelpix

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/host.hpp"
+#include "platform/input.hpp"
 
 namespace ravelpix {
 
@@ -17,7 +17,7 @@ struct ScriptCommand {
     int x = 0, y = 0;          // move
     std::uint16_t button = 0;  // down, up
     int count = 0;             // pass; clock: seconds since midnight
-    std::vector<HostKey> keys; // key, type
+    std::vector<Key> keys;    // key, type
     std::string text;          // shot, drop: the file
 };
 
@@ -30,6 +30,6 @@ class ScriptError : public std::runtime_error {
 std::vector<ScriptCommand> parse_script(std::string_view text);
 
 // The script word for a key: "a", "space", "hash", "enter", "f1", "ctrl+z", "close"...
-std::string key_word(const HostKey& key);
+std::string key_word(const Key& key);
 
 } // namespace ravelpix

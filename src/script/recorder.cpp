@@ -1,4 +1,4 @@
-#include "host/recording_host.hpp"
+#include "script/recorder.hpp"
 
 #include "script/script.hpp"
 
@@ -12,26 +12,26 @@ namespace {
 constexpr std::uint16_t button_bits[] = {left_button_bit, right_button_bit, middle_button_bit};
 constexpr const char* button_names[] = {"left", "right", "middle"};
 
-std::string key_line(const std::vector<HostKey>& keys) {
+std::string key_line(const std::vector<Key>& keys) {
     std::string line = "key";
-    for (const HostKey& key : keys)
+    for (const Key& key : keys)
         line += " " + key_word(key);
     return line;
 }
 
 } // namespace
 
-RecordingHost::RecordingHost(Host& inner, std::FILE* out) : m_inner(inner), m_out(out) {
+Recorder::Recorder(std::FILE* out) : m_out(out) {
     write("# a ravelpix recording: replay it with ravelpix --script FILE");
 }
 
-void RecordingHost::write(const std::string& line) {
+void Recorder::write(const std::string& line) {
     std::fputs(line.c_str(), m_out);
     std::fputc('\n', m_out);
     std::fflush(m_out);
 }
 
-void RecordingHost::write_passes() {
+void Recorder::write_passes() {
     if (m_pending_passes == 0) return;
     write(m_pending_passes == 1 ? "pass" : "pass " + std::to_string(m_pending_passes));
     m_pending_passes = 0;
@@ -40,7 +40,7 @@ void RecordingHost::write_passes() {
 // A pass's lines: what must be in place before its pointer read (the pointer, the clock,
 // drops, the key its poll took), the read itself as one more pass, then the keys its waits
 // took, all in one line so that they are queued together at the first wait.
-void RecordingHost::end_pass() {
+void Recorder::end_pass() {
     std::vector<std::string> before;
     if (m_pass.read) {
         const PointerSample& s = m_pass.sample;
@@ -73,39 +73,26 @@ void RecordingHost::end_pass() {
     m_pass = Pass{};
 }
 
-PointerSample RecordingHost::read_pointer() {
+void Recorder::pointer_read(const PointerSample& sample) {
     end_pass();
     m_pass.read = true;
-    m_pass.sample = m_inner.read_pointer();
-    return m_pass.sample;
+    m_pass.sample = sample;
 }
 
-std::optional<HostKey> RecordingHost::poll_key() {
-    const std::optional<HostKey> key = m_inner.poll_key();
-    if (key) (m_pass.waited ? m_pass.keys_from_waits : m_pass.keys_before_waits).push_back(*key);
-    return key;
+void Recorder::key_taken(const Key& key, bool waited) {
+    if (waited) m_pass.waited = true;
+    (m_pass.waited ? m_pass.keys_from_waits : m_pass.keys_before_waits).push_back(key);
 }
 
-HostKey RecordingHost::wait_key() {
-    const HostKey key = m_inner.wait_key();
-    m_pass.waited = true;
-    m_pass.keys_from_waits.push_back(key);
-    return key;
-}
-
-int RecordingHost::seconds_since_midnight() {
-    const int seconds = m_inner.seconds_since_midnight();
+void Recorder::clock_read(int seconds) {
     if (seconds != m_clock_written && (!m_pass.clock || *m_pass.clock != seconds)) m_pass.clock = seconds;
-    return seconds;
 }
 
-std::optional<std::string> RecordingHost::poll_drop() {
-    std::optional<std::string> path = m_inner.poll_drop();
-    if (path) m_pass.drops.push_back(*path);
-    return path;
+void Recorder::drop_taken(const std::string& path) {
+    m_pass.drops.push_back(path);
 }
 
-void RecordingHost::finish() {
+void Recorder::finish() {
     end_pass();
     write_passes();
 }

@@ -4,26 +4,24 @@
 #include <string>
 #include <vector>
 
-#include "platform/host.hpp"
+#include "platform/input.hpp"
 
 namespace ravelpix {
 
-// Writes down everything another host gives the program, as it happens, as a script that
+// Writes down what the program takes out of its input, as it takes it, as a script that
 // replays the run pass for pass: the pointer as each pass reads it, the clock whenever the
 // shown second changes, keys, closes and drops, and runs of passes with nothing new as one
 // "pass N". Each line is flushed when it is written, so a crash keeps all but the last passes.
-class RecordingHost : public Host {
+class Recorder : public InputObserver {
   public:
-    RecordingHost(Host& inner, std::FILE* out);
-    RecordingHost(const RecordingHost&) = delete;
-    RecordingHost& operator=(const RecordingHost&) = delete;
+    explicit Recorder(std::FILE* out);
+    Recorder(const Recorder&) = delete;
+    Recorder& operator=(const Recorder&) = delete;
 
-    PointerSample read_pointer() override;
-    void show_pointer() override { m_inner.show_pointer(); }
-    std::optional<HostKey> poll_key() override;
-    HostKey wait_key() override;
-    int seconds_since_midnight() override;
-    std::optional<std::string> poll_drop() override;
+    void pointer_read(const PointerSample& sample) override;
+    void key_taken(const Key& key, bool waited) override;
+    void clock_read(int seconds_since_midnight) override;
+    void drop_taken(const std::string& path) override;
 
     // Writes what the last pass still holds.
     void finish();
@@ -37,8 +35,8 @@ class RecordingHost : public Host {
         PointerSample sample;
         std::optional<int> clock;
         std::vector<std::string> drops;
-        std::vector<HostKey> keys_before_waits;
-        std::vector<HostKey> keys_from_waits;
+        std::vector<Key> keys_before_waits;
+        std::vector<Key> keys_from_waits;
         bool waited = false;
     };
 
@@ -46,7 +44,6 @@ class RecordingHost : public Host {
     void write(const std::string& line);
     void write_passes();
 
-    Host& m_inner;
     std::FILE* m_out;
     Pass m_pass;
     PointerSample m_written; // the pointer as the lines so far leave it
