@@ -57,7 +57,7 @@ BENCHMARK(BM_pass_square);
 void BM_pass_idle_recording(benchmark::State& bench) {
     Program program;
     std::FILE* sink = std::fopen("/dev/null", "w");
-    Recorder recorder(sink);
+    Recorder recorder(sink, "/dev/null");
     program.machine.input.watch(&recorder);
     program.point(155, 125, 0);
     for (auto _ : bench)

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <iostream>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "formats/opening.hpp"
@@ -40,7 +41,19 @@ int report(const WindowEnd& end, RecoveryCopy* keeper, const Framebuffer& frameb
     return end.kind == WindowEnd::Kind::shot_failed ? 1 : 4;
 }
 
+// Whether two names are one file, by any path or link; false when either is not there.
+bool same_file(const std::string& a, const std::string& b) {
+    struct stat first {};
+    struct stat second {};
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
 int run_window(const Options& options, std::optional<OpenedPicture> opened) {
+    if (!options.record.empty() && !options.play.empty() && same_file(options.record, options.play)) {
+        std::cerr << "ravelpix: --record " << options.record << " would write over the script --play reads\n";
+        return 2;
+    }
     std::optional<ScriptFeed> played;
     if (!options.play.empty()) {
         std::optional<std::vector<ScriptCommand>> commands = load_script(options.play);
@@ -66,12 +79,30 @@ int run_window(const Options& options, std::optional<OpenedPicture> opened) {
             return 1;
         }
     }
-    const auto run = std::make_unique<Run>(RunSetup{nullptr, std::move(opened), keeper, open_picture});
     std::optional<Recorder> recorder;
-    if (record_file) run->machine.input.watch(&recorder.emplace(record_file.get()));
+    if (record_file) recorder.emplace(record_file.get(), options.record);
+    // A recording carries the pictures as the run read them, so its replay needs no file.
+    PictureReader reader = open_picture;
+    if (recorder) {
+        if (opened) recorder->opened(*opened);
+        reader = [&recorder](const std::string& path) {
+            OpenedPicture read = open_picture(path);
+            recorder->picture_read(path, read);
+            return read;
+        };
+    }
+    const auto run = std::make_unique<Run>(RunSetup{nullptr, std::move(opened), keeper, std::move(reader)});
+    if (recorder) run->machine.input.watch(&*recorder);
     const WindowEnd end = window.run(*run, keeper, played ? &*played : nullptr);
-    if (recorder) recorder->finish();
-    return report(end, keeper, run->framebuffer);
+    int status = report(end, keeper, run->framebuffer);
+    if (recorder) {
+        recorder->finish();
+        if (recorder->error()) {
+            std::cerr << "ravelpix: the recording " << options.record << " is incomplete: " << *recorder->error() << "\n";
+            if (status == 0) status = 1;
+        }
+    }
+    return status;
 }
 
 } // namespace

@@ -22,8 +22,8 @@ inline constexpr std::uint32_t seed_after_one_draw = 11837123;
 // The program on a script, in this process, so a test can look at its state and screen.
 struct ProgramRun {
     explicit ProgramRun(std::string_view script = "")
-        : run_(std::make_unique<Run>(RunSetup{&file_calls, std::nullopt, nullptr, open_picture})),
-          feed(parse_script(script)) {}
+        : feed(parse_script(script)),
+          run_(std::make_unique<Run>(RunSetup{&file_calls, std::nullopt, nullptr, feed.reader()})) {}
 
     // Runs until the program ends or the script runs out; true when the program ended.
     bool run() {
@@ -36,8 +36,8 @@ struct ProgramRun {
     int canvas(int x, int y) const { return framebuffer.at(canvas_rect.left + x, canvas_rect.top + y); }
 
     WatchedFileCalls file_calls;
-    std::unique_ptr<Run> run_;
     ScriptFeed feed;
+    std::unique_ptr<Run> run_;
     ScriptRunEnd last_end;
     Framebuffer& framebuffer = run_->framebuffer;
     Machine& machine = run_->machine;

@@ -43,8 +43,12 @@ std::optional<std::vector<ScriptCommand>> load_script(const std::string& path) {
 int run_script_file(const std::string& path, std::optional<OpenedPicture> opened) {
     std::optional<std::vector<ScriptCommand>> commands = load_script(path);
     if (!commands) return 2;
-    const auto run = std::make_unique<Run>(RunSetup{nullptr, std::move(opened), nullptr, open_picture});
+    // A recording carries the picture its run opened; one named on the command line wins.
+    if (!opened)
+        for (const ScriptCommand& command : *commands)
+            if (command.kind == ScriptCommand::Kind::opened) opened = *command.picture;
     ScriptFeed feed(std::move(*commands));
+    const auto run = std::make_unique<Run>(RunSetup{nullptr, std::move(opened), nullptr, feed.reader()});
     const ScriptRunEnd end = run_on_script(*run, feed);
     switch (end.kind) {
     case ScriptRunEnd::Kind::ran_out:

@@ -272,20 +272,43 @@ std::uint64_t SdlHost::next_clock_second(std::uint64_t now) const {
 }
 
 
-// The clock the status panel shows: the local time, read as passes are about to run.
-void SdlHost::set_clock(Input& input) const {
-    const std::time_t now = std::time(nullptr);
+// The local time in seconds since midnight, and how far into its second the wall clock is.
+SdlHost::WallSecond SdlHost::wall_second() {
+    timespec wall{};
+    clock_gettime(CLOCK_REALTIME, &wall);
     std::tm local{};
-    localtime_r(&now, &local);
-    input.set_clock(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec);
+    localtime_r(&wall.tv_sec, &local);
+    return {local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec, wall.tv_nsec};
+}
+
+// Runs passes that were due from first_due on, one pass interval apart: those due before the
+// wall clock's last second began show the second before it, the rest this second, so every
+// second of the clock has its own passes however late they run.
+std::optional<WindowEnd> SdlHost::run_due(Run& run, long passes, std::uint64_t first_due, std::uint64_t now) {
+    Input& input = run.machine.input;
+    const WallSecond wall = wall_second();
+    const std::uint64_t into_second = static_cast<std::uint64_t>(wall.nanoseconds) * m_frequency / 1000000000ull;
+    const std::uint64_t second_began = now > into_second ? now - into_second : 0;
+    long before = 0;
+    if (m_pass_interval != 0 && first_due < second_began)
+        before = std::min(passes, static_cast<long>((second_began - first_due + m_pass_interval - 1) / m_pass_interval));
+    std::optional<WindowEnd> end;
+    if (before > 0) {
+        input.set_clock((wall.seconds + 86399) % 86400);
+        end = step(run, before);
+    }
+    input.set_clock(wall.seconds);
+    if (!end && passes > before) end = step(run, passes - before);
+    return end;
 }
 
 // Passes are due at a fixed rate; unpaced, one at a time as fast as they run. A machine too
-// slow for the pass rate is never made to catch up more than a second.
+// slow for the pass rate is never made to catch up much more than a second; an idle sleep of
+// a second, woken a little late, still catches up all of its passes.
 long SdlHost::passes_due(std::uint64_t now) {
     if (m_pass_interval == 0) return 1;
     if (now < m_next_pass) return 0;
-    if (now > m_next_pass + m_frequency) {
+    if (now > m_next_pass + m_frequency + m_frequency / 2) {
         m_next_pass = now + m_pass_interval;
         return 1;
     }
@@ -314,6 +337,13 @@ void SdlHost::stop_playing(Run& run) {
     m_played = nullptr;
     run.machine.input.take_over(m_person);
     m_target = &run.machine.input;
+}
+
+std::optional<WindowEnd> SdlHost::play_passes(Run& run, long passes) {
+    std::optional<WindowEnd> end;
+    for (; !end && passes > 0; --passes)
+        end = m_played ? play_pass(run) : step(run, 1);
+    return end;
 }
 
 // One pass of a played script, once its commands have given it one; an end when a shot of it
@@ -405,17 +435,18 @@ WindowEnd SdlHost::run(Run& run, RecoveryCopy* recovery, ScriptFeed* played) {
     m_played = played;
     m_target = played ? &m_person : &run.machine.input;
     m_next_pass = SDL_GetPerformanceCounter();
-    if (!m_played) set_clock(run.machine.input);
+    if (!m_played) run.machine.input.set_clock(wall_second().seconds);
     Outcome outcome = run.program.run(0); // start-up, up to the first pass
     for (;;) {
         const std::uint64_t now = SDL_GetPerformanceCounter();
+        const std::uint64_t first_due = m_next_pass;
         long due = outcome.kind == Outcome::Kind::wants_pass ? passes_due(now) : 0;
-        if (!m_played) set_clock(run.machine.input);
+        const std::uint64_t last_due = first_due + static_cast<std::uint64_t>(std::max(due - 1, 0L)) * m_pass_interval;
         std::optional<WindowEnd> end;
         // Passes that fell due while nothing happened see the input as it was then, so every
         // second still has its full count of passes; the last of them sees what arrived.
         if (due > 1 && !m_played) {
-            end = step(run, due - 1);
+            end = run_due(run, due - 1, first_due, now);
             due = 1;
         }
         // Unpaced, the events are still read about once a millisecond.
@@ -423,8 +454,7 @@ WindowEnd SdlHost::run(Run& run, RecoveryCopy* recovery, ScriptFeed* played) {
         if (!end && m_hangup) end = WindowEnd{WindowEnd::Kind::hangup, "the terminal or session went away"};
         if (!end && m_window_gone)
             end = WindowEnd{WindowEnd::Kind::display_lost, "the window was closed by another program"};
-        for (; !end && due > 0; --due)
-            end = m_played ? play_pass(run) : step(run, 1);
+        if (!end && due > 0) end = m_played ? play_passes(run, due) : run_due(run, due, last_due, now);
         if (!end && run.program.waits_for_key()) end = step(run, 0);
         if (end) {
             if (!m_window_gone) present();

@@ -64,12 +64,18 @@ class SdlHost {
   private:
     // Runs passes (0: only what a waiting dialogue can answer); an end when the run is over.
     std::optional<WindowEnd> step(Run& run, long passes);
+    std::optional<WindowEnd> run_due(Run& run, long passes, std::uint64_t first_due, std::uint64_t now);
+    std::optional<WindowEnd> play_passes(Run& run, long passes);
     std::optional<WindowEnd> play_pass(Run& run);
     void stop_playing(Run& run);
     void pump_events();
     void handle(const SDL_Event& event);
     void read_signals();
-    void set_clock(Input& input) const;
+    struct WallSecond {
+        int seconds;      // since midnight, local time
+        long nanoseconds; // into that second
+    };
+    static WallSecond wall_second();
     void update_layout();
     void present_if_due();
     void present();

@@ -71,7 +71,9 @@ void take_drop(Session& session, PaintState& state, Machine& machine) {
     if (!session.read_picture) return;
     const OpenedPicture opened = session.read_picture(*path);
     if (!opened.picture) {
-        show_drop_message(session, machine.display, "Cannot Open " + shown_name(*path), opened.error);
+        // A replayed refusal brings the name the recorded run showed.
+        const std::string name = opened.name.empty() ? shown_name(*path) : opened.name;
+        show_drop_message(session, machine.display, "Cannot Open " + name, opened.error);
         return;
     }
     History& history = session.history;

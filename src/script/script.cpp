@@ -1,5 +1,6 @@
 #include "script/script.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <sstream>
@@ -78,6 +79,56 @@ class LineParser {
                number(word.substr(3, 2), 0, 59, "the minutes") * 60 + number(word.substr(6, 2), 0, 59, "the seconds");
     }
 
+    // A quoted string at the start of rest; rest then holds what follows it.
+    std::string quoted_text(std::string_view& rest) const {
+        rest.remove_prefix(std::min(rest.find_first_not_of(" \t"), rest.size()));
+        if (rest.empty() || rest.front() != '"') fail("a quoted name was expected");
+        std::string text;
+        std::size_t i = 1;
+        for (; i < rest.size() && rest[i] != '"'; ++i) {
+            if (rest[i] != '\\') {
+                text += rest[i];
+                continue;
+            }
+            if (++i >= rest.size()) break;
+            if (rest[i] == 'x' && i + 2 < rest.size()) {
+                unsigned value = 0;
+                const auto [end, error] = std::from_chars(rest.data() + i + 1, rest.data() + i + 3, value, 16);
+                if (error != std::errc{} || end != rest.data() + i + 3) fail("a bad \\x escape");
+                text += static_cast<char>(value);
+                i += 2;
+            } else {
+                text += rest[i];
+            }
+        }
+        if (i >= rest.size()) fail("a quoted name does not end");
+        rest.remove_prefix(i + 1);
+        return text;
+    }
+
+    Picture picture(std::string_view text) const {
+        text = text.substr(std::min(text.find_first_not_of(" \t"), text.size()));
+        text = trimmed_end(text);
+        Picture picture;
+        std::size_t filled = 0;
+        std::size_t i = 0;
+        while (i < text.size()) {
+            const char letter = text[i++];
+            if (letter < 'a' || letter > 'p') fail("a picture holds letters from a to p");
+            std::size_t length = 1;
+            const std::size_t digits = i;
+            while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+                ++i;
+            if (i > digits) std::from_chars(text.data() + digits, text.data() + i, length);
+            if (length == 0 || length > picture.pixels.size() - filled) fail("a picture holds 201 x 201 pixels");
+            std::fill_n(picture.pixels.begin() + static_cast<std::ptrdiff_t>(filled), length,
+                        static_cast<std::uint8_t>(letter - 'a'));
+            filled += length;
+        }
+        if (filled != picture.pixels.size()) fail("a picture holds 201 x 201 pixels");
+        return picture;
+    }
+
     ScriptCommand parse(const std::vector<std::string_view>& words) const {
         using K = ScriptCommand::Kind;
         const std::string_view verb = words[0];
@@ -103,6 +154,11 @@ class LineParser {
             arity(0, 1);
             command.kind = K::pass;
             command.count = words.size() == 1 ? 1 : number(words[1], 1, 100000000, "the number of passes");
+        } else if (verb == "idle") {
+            arity(2, 2);
+            command.kind = K::idle;
+            command.count = number(words[1], 1, 100000000, "the number of seconds");
+            command.each = number(words[2], 0, 100000000, "the passes in each second");
         } else if (verb == "key") {
             if (words.size() < 2) fail("'key' needs at least one key");
             command.kind = K::key;
@@ -130,6 +186,17 @@ class LineParser {
             const std::size_t start = m_text.find("drop") + 4;
             command.text = start < m_text.size() ? std::string(trimmed_end(m_text.substr(start + 1))) : std::string();
             if (command.text.empty()) fail("'drop' takes a file");
+        } else if (verb == "opened" || verb == "dropped") {
+            // dropped "NAME" PICTURE, or dropped "NAME" "WHY" for a file that could not be read.
+            command.kind = verb == "opened" ? K::opened : K::dropped;
+            std::string_view rest = m_text.substr(verb.size());
+            OpenedPicture opened;
+            opened.name = quoted_text(rest);
+            if (rest.find('"') != std::string_view::npos)
+                opened.error = quoted_text(rest);
+            else
+                opened.picture = picture(rest);
+            command.picture = std::make_shared<const OpenedPicture>(std::move(opened));
         } else if (verb == "close") {
             arity(0, 0);
             command.kind = K::close;
@@ -167,6 +234,39 @@ std::vector<ScriptCommand> parse_script(std::string_view text) {
         start = end + 1;
     }
     return commands;
+}
+
+std::string quoted(std::string_view text) {
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string out = "\"";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (byte < 0x20 || byte >= 0x7f) {
+            out += "\\x";
+            out += hex[byte >> 4];
+            out += hex[byte & 15];
+        } else {
+            out += c;
+        }
+    }
+    return out + '"';
+}
+
+std::string picture_text(const Picture& picture) {
+    std::string text;
+    const auto& pixels = picture.pixels;
+    for (std::size_t i = 0; i < pixels.size();) {
+        std::size_t run = 1;
+        while (i + run < pixels.size() && pixels[i + run] == pixels[i])
+            ++run;
+        text += static_cast<char>('a' + pixels[i]);
+        if (run > 1) text += std::to_string(run);
+        i += run;
+    }
+    return text;
 }
 
 std::string key_word(const Key& key) {

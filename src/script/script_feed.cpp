@@ -5,6 +5,14 @@
 namespace ravelpix {
 
 ScriptFeed::Fed ScriptFeed::step(Input& input, const Framebuffer& framebuffer) {
+    // An idle stretch: each second the clock moves on, then that second's passes.
+    if (m_idle_seconds > 0) {
+        --m_idle_seconds;
+        m_clock = (m_clock + 1) % 86400;
+        input.set_clock(m_clock);
+        m_granted += m_idle_each;
+        return Fed::ready;
+    }
     if (m_next >= m_commands.size()) return Fed::ran_out;
     const ScriptCommand& command = m_commands[m_next++];
     using K = ScriptCommand::Kind;
@@ -28,7 +36,12 @@ ScriptFeed::Fed ScriptFeed::step(Input& input, const Framebuffer& framebuffer) {
         for (const Key& key : command.keys)
             input.post_key(key);
         break;
+    case K::idle:
+        m_idle_seconds = command.count;
+        m_idle_each = command.each;
+        break;
     case K::clock:
+        m_clock = command.count;
         input.set_clock(command.count);
         break;
     case K::shot:
@@ -43,8 +56,25 @@ ScriptFeed::Fed ScriptFeed::step(Input& input, const Framebuffer& framebuffer) {
     case K::drop:
         input.post_drop(command.text);
         break;
+    case K::dropped:
+        m_dropped.push_back(command.picture);
+        input.post_drop({});
+        break;
+    case K::opened: // taken when the run was put together
+        break;
     }
     return Fed::ready;
+}
+
+OpenedPicture ScriptFeed::take_dropped() {
+    if (m_dropped.empty()) return {std::nullopt, {}, "no such file"};
+    OpenedPicture opened = *m_dropped.front();
+    m_dropped.pop_front();
+    return opened;
+}
+
+PictureReader ScriptFeed::reader() {
+    return [this](const std::string& path) { return path.empty() ? take_dropped() : open_picture(path); };
 }
 
 ScriptFeed::Fed ScriptFeed::feed(Input& input, bool for_key, const Framebuffer& framebuffer) {

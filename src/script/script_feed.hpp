@@ -1,4 +1,6 @@
 #pragma once
+#include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,12 @@ class ScriptFeed {
     // Carries out what is left once the program has ended (a last shot, say).
     Fed finish(Input& input, const Framebuffer& framebuffer);
 
+    // The picture of the next recorded drop the program reads: a drop of the empty path.
+    OpenedPicture take_dropped();
+    // What reads the files of a run on this script: recorded drops from the script, the rest
+    // from the files.
+    PictureReader reader();
+
     long granted() const { return m_granted; }
     void used(long passes) { m_granted -= passes; }
     // Why a screenshot could not be written.
@@ -34,6 +42,10 @@ class ScriptFeed {
     std::size_t m_next = 0;
     long m_granted = 0;
     std::uint16_t m_buttons = 0;
+    int m_clock = 0;
+    long m_idle_seconds = 0; // left of an idle stretch
+    long m_idle_each = 0;
+    std::deque<std::shared_ptr<const OpenedPicture>> m_dropped;
     std::string m_error;
 };
 
