@@ -62,15 +62,12 @@ install: build
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz build-deb ravelpix_*.deb $(WEB_BUILD) tests/web/node_modules
 
-# The Debian package, built from a copy of the committed tree so the checkout stays clean.
+# The Debian package and its source package, built in $(DEB_WORK) from a copy of the committed
+# tree (of the tree as it is, without a git checkout); the .deb is also copied here.
 DEB_WORK ?= build-deb
 deb:
 	@./scripts/install-deps.sh
-	rm -rf $(DEB_WORK) && mkdir -p $(DEB_WORK)/ravelpix
-	git ls-files -z | xargs -0 cp --parents -t $(DEB_WORK)/ravelpix
-	cd $(DEB_WORK)/ravelpix && dpkg-buildpackage -b -us -uc -j$(JOBS) >../build.log 2>&1 || { tail -n 40 ../build.log; exit 1; }
-	cp $(DEB_WORK)/ravelpix_*.deb .
-	@ls ravelpix_*.deb
+	@./scripts/build-deb.sh . $(DEB_WORK) $(JOBS)
 
 # The program on a web page: a static site (index.html, ravelpix.js, ravelpix.wasm) in
 # $(WEB_BUILD)/site, built with Debian's emscripten. The glyph table comes from the native build.
