@@ -4,7 +4,7 @@ ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: deps build run test unit-tests web-test wasm-unit-tests sanitize bench window-bench window-stress fuzz install clean deb web serve-web
+.PHONY: deps build run test unit-tests web-test wasm-unit-tests sanitize bench window-bench window-stress fuzz install clean deb autopkgtest autopkgtest-broken web serve-web
 
 deps:
 	@./scripts/install-deps.sh
@@ -60,7 +60,7 @@ install: build
 	cmake --install $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz build-deb ravelpix_*.deb $(WEB_BUILD) tests/web/node_modules
+	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz build-deb build-autopkgtest ravelpix_*.deb $(WEB_BUILD) tests/web/node_modules
 
 # The Debian package and its source package, built in $(DEB_WORK) from a copy of the committed
 # tree (of the tree as it is, without a git checkout); the .deb is also copied here.
@@ -68,6 +68,16 @@ DEB_WORK ?= build-deb
 deb:
 	@./scripts/install-deps.sh
 	@./scripts/build-deb.sh . $(DEB_WORK) $(JOBS)
+
+# The package's autopkgtest (debian/tests) on the package just built, in a fresh minimal chroot
+# of this machine's release; autopkgtest-broken checks that it fails on the package without
+# BREAK_DEPENDENCY.
+AUTOPKGTEST_WORK ?= build-autopkgtest
+BREAK_DEPENDENCY ?= libsdl2-2.0-0
+autopkgtest: deb
+	@./scripts/autopkgtest.sh $(DEB_WORK) $(AUTOPKGTEST_WORK)
+autopkgtest-broken: deb
+	@./scripts/autopkgtest.sh $(DEB_WORK) $(AUTOPKGTEST_WORK) $(BREAK_DEPENDENCY)
 
 # The program on a web page: a static site (index.html, ravelpix.js, ravelpix.wasm) in
 # $(WEB_BUILD)/site, built with Debian's emscripten. The glyph table comes from the native build.
