@@ -37,6 +37,10 @@ else
     echo "make deb: no git checkout here: packing the tree as it is, without its build folders"
 fi
 
+# The source package keeps the copy's modes, which came from a umask (git's own for an archive,
+# whoever unpacked the tree otherwise): the same modes from every tree.
+chmod -R u+rwX,go+rX,go-w "$copy"
+
 log="$work/build.log"
 if ! (cd "$copy" && dpkg-buildpackage -us -uc -j"$jobs") >"$log" 2>&1; then
     tail -n 40 "$log"
