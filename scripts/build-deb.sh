@@ -16,9 +16,9 @@ work_abs=$(cd "$work" && pwd)
 if [ "$(git -C "$tree" rev-parse --show-toplevel 2>/dev/null)" = "$tree" ]; then
     head=$(git -C "$tree" rev-parse --short HEAD)
     git -C "$tree" archive --format=tar HEAD | tar -x -C "$copy"
-    changed=$(git -C "$tree" status --porcelain --untracked-files=no)
+    changed=$(git -C "$tree" status --porcelain)
     if [ -n "$changed" ]; then
-        echo "make deb: packing the committed tree (HEAD $head); these uncommitted changes are left out:"
+        echo "make deb: packing the committed tree (HEAD $head); these uncommitted changes and new files are left out:"
         echo "$changed" | sed 's/^/  /'
     else
         echo "make deb: packing the committed tree (HEAD $head)"
