@@ -4,14 +4,14 @@
 # (HEAD), whatever is edited; elsewhere (an exported or unpacked tree) it is the tree as it is,
 # without its build folders. The package is also copied to the top of TREE.
 set -eu
-tree=$(cd "$1" && pwd)
+tree=$(cd "$1" && pwd -P)
 work=$2
 jobs=${3:-$(nproc)}
 copy="$work/ravelpix"
 
 rm -rf "$work"
 mkdir -p "$copy"
-work_abs=$(cd "$work" && pwd)
+work_abs=$(cd "$work" && pwd -P)
 
 if [ "$(git -C "$tree" rev-parse --show-toplevel 2>/dev/null)" = "$tree" ]; then
     head=$(git -C "$tree" rev-parse --short HEAD)
