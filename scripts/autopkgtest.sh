@@ -26,7 +26,9 @@ if [ ! -s "$tarball" ]; then
     mv "$tarball.new" "$tarball"
 fi
 
-version=$(dpkg-parsechangelog -l "$deb_work/ravelpix/debian/changelog" -S Version)
+changelog="$deb_work/ravelpix/debian/changelog"
+[ -e "$changelog" ] || { echo "autopkgtest: no package in $deb_work: run make deb first"; exit 1; }
+version=$(dpkg-parsechangelog -l "$changelog" -S Version)
 deb="$deb_work/ravelpix_${version}_$arch.deb"
 dsc="$deb_work/ravelpix_$version.dsc"
 [ -e "$deb" ] && [ -e "$dsc" ] || { echo "autopkgtest: no package in $deb_work: run make deb first"; exit 1; }
