@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "mainloop/run_flow.hpp"
+#include "screen/chrome.hpp"
 #include "temp_folder.hpp"
 #include "test_support.hpp"
 
@@ -74,6 +75,40 @@ TEST(RunFlow, TheTitleBarSavePassDrawsNothing) {
     ProgramRun program("move 320 235\ndown\npass\nup\npass\nmove 10 10\ndown\npass\nup\ntype n\nkey enter\n");
     program.run();
     EXPECT_EQ(program.machine.random.seed(), testing::seed_after_one_draw) << "one rainbow step, none in the save pass";
+}
+
+TEST(RunFlow, ADropsMessageGoesWhenAGoodDropOrTheNextQuestionTakesItsPlace) {
+    testing::TempFolder folder;
+    const std::string good = folder.path("Good.bas");
+    ProgramRun painted("move 60 40\ndown\npass\nup\nkey esc\npass\ntype y\nkey enter\ntype " +
+                       folder.path("Good") + "\nkey enter\nkey space\n");
+    ASSERT_TRUE(painted.run());
+    struct Case {
+        std::string script;
+        const char* question_row;
+        const char* name_row;
+    };
+    const Case cases[] = {
+        {"pass\ndroptext\npass\n", "Cannot Open: not a local file", ""},
+        {"pass\ndrop /no/such/a-long-name.bas\npass\ndrop /no/such/b.bas\npass\n", "Cannot Open B",
+         "No such file or directory"},
+        {"pass\ndrop /no/such/a.bas\npass\ndrop " + good + "\npass\n", "", ""},
+        {"pass\ndrop /no/such/a-long-name.bas\npass\nkey esc\npass\n", "Do you Want To Save:(Y/N)? ", ""},
+    };
+    // The text from the prompt box's column, then bare grey for as long as a longer message
+    // before it would have reached.
+    const auto shows = [](const Framebuffer& fb, int row, const std::string& text) {
+        const int left = (prompt_column - 1 + static_cast<int>(text.size())) * 8;
+        const int top = (row - 1) * 16;
+        return text_row(fb, row).substr(prompt_column - 1, text.size()) == text &&
+               count_colour(fb, left, top, left + 8 * 40 - 1, top + 15, background_colour) == 8 * 40 * 16;
+    };
+    for (const Case& c : cases) {
+        ProgramRun program(c.script);
+        program.run();
+        EXPECT_TRUE(shows(program.framebuffer, prompt_question_row, c.question_row)) << c.script;
+        EXPECT_TRUE(shows(program.framebuffer, prompt_name_row, c.name_row)) << c.script;
+    }
 }
 
 TEST(RunFlow, FarewellShowsFourLinesAndAWaitingKeyEndsIt) {

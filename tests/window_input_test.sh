@@ -5,6 +5,7 @@
 xdnd_drop=$2
 convert=$3
 quick_clicks=$4
+window_pixels=$5
 . "$(dirname "$0")/window_lib.sh"
 header_of() { head -n 1 "$1" | tr -d '\r'; }
 exit_header="'Code Created With Ravelpixstudios"
@@ -72,6 +73,23 @@ xdotool key space
 ended 0 "the run with an undo did not end"
 cmp -s Undone.bas Click.bas || fail "Ctrl+Z did not bring back the canvas from before the drop"
 ok "a dropped picture opens, Ctrl+Z takes it back, a dropped non-picture changes nothing"
+
+# What is dropped and is no local file says so; the message goes when a good drop takes its
+# place. Read off the window: the first cell of the prompt box's question row, black under
+# text and grey when the box is bare.
+prompt_cell() { "$window_pixels" "$window" 17 305; }
+start 1
+"$xdnd_drop" "$window" 300 300 "text:http://example.org/a.png" || fail "the text drop was not taken"
+for _ in $(seq 30); do [ "$(prompt_cell)" = "0 0 0" ] && break; sleep 0.1; done
+[ "$(prompt_cell)" = "0 0 0" ] || fail "a dropped text said nothing"
+drop Pic.png
+for _ in $(seq 30); do [ "$(prompt_cell)" = "170 170 170" ] && break; sleep 0.1; done
+[ "$(prompt_cell)" = "170 170 170" ] || fail "the message about the text drop stayed after a good drop"
+at 400 400; xdotool key Escape; sleep 0.2
+answer n
+xdotool key space
+ended 0 "the run with a text drop did not end"
+ok "a dropped text says \"Cannot Open: not a local file\"; a good drop clears it"
 
 # Quick clicks, under load: a press and its release between two passes is one pass with the
 # button down, so each of 50 clicks at 5 passes a second stamps its square.

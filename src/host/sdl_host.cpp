@@ -92,6 +92,7 @@ std::optional<std::string> SdlHost::open(const WindowOptions& options) {
     SDL_ShowCursor(SDL_DISABLE);
     SDL_StartTextInput();
     SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
+    SDL_EventState(SDL_DROPTEXT, SDL_ENABLE);
 
     m_frequency = SDL_GetPerformanceFrequency();
     SDL_DisplayMode mode;
@@ -161,8 +162,9 @@ void SdlHost::handle(const SDL_Event& event) {
         input.buttons().release(button_bit(event.button.button));
         break;
     case SDL_DROPFILE:
+    case SDL_DROPTEXT:
         if (event.drop.file) {
-            input.post_drop(event.drop.file);
+            input.post_drop(event.drop.file, event.type == SDL_DROPFILE);
             SDL_free(event.drop.file);
         }
         break;

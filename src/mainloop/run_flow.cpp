@@ -48,15 +48,21 @@ void show_file_name(PaintState& state, const std::string& name) {
     state.file_name = shown;
 }
 
+// A message about a drop goes: a good drop or the next question takes its place.
+void erase_drop_message(Session& session, Display& display) {
+    display.erase_cells(prompt_question_row, prompt_column, 2, static_cast<int>(session.drop_message_length),
+                        background_colour);
+    session.drop_message_length = 0;
+}
+
 // In the prompt box, where the save dialogue asks and tells.
 void show_drop_message(Session& session, Display& display, const std::string& first, const std::string& second) {
-    const std::size_t cover = session.drop_message_length;
+    erase_drop_message(session, display);
     std::size_t longest = 0;
     int row = prompt_question_row;
     for (std::string line : {first, second}) {
         line = line.substr(0, prompt_width);
         longest = std::max(longest, line.size());
-        line.resize(std::max(line.size(), cover), ' ');
         display.locate(row++, prompt_column);
         display.print_text(line, LineEnd::newline);
     }
@@ -66,16 +72,21 @@ void show_drop_message(Session& session, Display& display, const std::string& fi
 // A dropped file opens as one change that can be undone; one that cannot be read changes
 // nothing and says why.
 void take_drop(Session& session, PaintState& state, Machine& machine) {
-    const std::optional<std::string> path = machine.input.take_drop();
-    if (!path) return;
+    const std::optional<Drop> drop = machine.input.take_drop();
+    if (!drop) return;
+    if (!drop->local) {
+        show_drop_message(session, machine.display, "Cannot Open: not a local file", "");
+        return;
+    }
     if (!session.read_picture) return;
-    const OpenedPicture opened = session.read_picture(*path);
+    const OpenedPicture opened = session.read_picture(drop->path);
     if (!opened.picture) {
         // A replayed refusal brings the name the recorded run showed.
-        const std::string name = opened.name.empty() ? shown_name(*path) : opened.name;
+        const std::string name = opened.name.empty() ? shown_name(drop->path) : opened.name;
         show_drop_message(session, machine.display, "Cannot Open " + name, opened.error);
         return;
     }
+    erase_drop_message(session, machine.display);
     History& history = session.history;
     const bool stroke = history.in_stroke();
     const Picture before = read_canvas(machine.display.framebuffer());
@@ -132,6 +143,7 @@ Task<RunEnd> run_program(PaintState& state, Machine& machine, Session* session) 
         const Command command = state.left_down ? dispatch_commands(state) : Command::none;
         if (command == Command::quit) break;
         if (command == Command::save_dialogue) {
+            if (session) erase_drop_message(*session, machine.display);
             // A window closed during the dialogue leads to the exit offer, as Escape would.
             if (co_await run_save_dialogue(state, machine, SaveVariant::title_bar_save) == DialogueEnd::window_closed)
                 break;
@@ -140,6 +152,7 @@ Task<RunEnd> run_program(PaintState& state, Machine& machine, Session* session) 
         if (command == Command::size_entry && !co_await size_entry(state, machine)) break;
         if (!finish_pass(state, machine, session)) break;
     }
+    if (session) erase_drop_message(*session, machine.display);
     co_return co_await end_run(state, machine, session ? session->recovery : nullptr);
 }
 

@@ -72,6 +72,16 @@ void Display::plot(int screen_x, int screen_y, std::uint8_t colour) {
     store_run(screen_y, screen_x, screen_x, colour);
 }
 
+void Display::erase_cells(int row, int column, int rows, int columns, int colour) {
+    if (rows <= 0 || columns <= 0) return;
+    // Text is never clipped to the viewport, and neither is its erasing.
+    const PixelRect cells{(column - 1) * cell_width, (row - 1) * cell_height, (column - 1 + columns) * cell_width - 1,
+                          (row - 1 + rows) * cell_height - 1};
+    const PixelRect r = intersection(cells, whole_screen);
+    for (int y = r.top; y <= r.bottom; ++y)
+        store_run(y, r.left, r.right, static_cast<std::uint8_t>(colour));
+}
+
 void Display::fill_screen_rect(PixelRect rect, std::uint8_t colour) {
     const PixelRect r = intersection(rect, m_clip);
     if (r.left > r.right || r.top > r.bottom) return;

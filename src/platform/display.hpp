@@ -43,6 +43,8 @@ class Display {
     void set_viewport(int x1, int y1, int x2, int y2, int fill, int border);
     void clear_viewport();
 
+    // Text cells put back to a plain colour, whatever the viewport: printed text goes.
+    void erase_cells(int row, int column, int rows, int columns, int colour);
     void locate(int row, int column);
     void set_text_colour(int colour);
     // The text goes to the printing as its two parts: a string_view passed by value crosses a

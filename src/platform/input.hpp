@@ -68,6 +68,13 @@ template <typename Item> class ArrivalQueue {
     std::deque<Item> m_items;
 };
 
+// Something dropped on the program: a file by its path, or something that is no local file
+// (a text, a link).
+struct Drop {
+    std::string path;
+    bool local = true;
+};
+
 // Told what the program takes out of its input, as it takes it: what a recording writes down.
 class InputObserver {
   public:
@@ -76,7 +83,7 @@ class InputObserver {
     // waited: taken by a wait for a key rather than by a pass's look for one.
     virtual void key_taken(const Key& key, bool waited) = 0;
     virtual void clock_read(int seconds_since_midnight) = 0;
-    virtual void drop_taken(const std::string& path) = 0;
+    virtual void drop_taken(const Drop& drop) = 0;
 };
 
 // The program's input: hosts post into it what arrived (the pointer, keys, drops, the clock)
@@ -87,7 +94,7 @@ class Input {
     void move_pointer(int screen_x, int screen_y) { m_x = screen_x, m_y = screen_y; }
     ButtonLatch& buttons() { return m_buttons; }
     void post_key(const Key& key) { m_keys.push(key); }
-    void post_drop(std::string path) { m_drops.push(std::move(path)); }
+    void post_drop(std::string path, bool local = true) { m_drops.push(Drop{std::move(path), local}); }
     void set_clock(int seconds_since_midnight) { m_clock = seconds_since_midnight; }
     void watch(InputObserver* observer) { m_observer = observer; }
 
@@ -109,10 +116,10 @@ class Input {
         if (key && m_observer) m_observer->key_taken(*key, waited);
         return key;
     }
-    std::optional<std::string> take_drop() {
-        std::optional<std::string> path = m_drops.pop();
-        if (path && m_observer) m_observer->drop_taken(*path);
-        return path;
+    std::optional<Drop> take_drop() {
+        std::optional<Drop> drop = m_drops.pop();
+        if (drop && m_observer) m_observer->drop_taken(*drop);
+        return drop;
     }
     int clock() {
         if (m_observer) m_observer->clock_read(m_clock);
@@ -135,7 +142,7 @@ class Input {
     int m_y = 0;
     ButtonLatch m_buttons;
     ArrivalQueue<Key> m_keys;
-    ArrivalQueue<std::string> m_drops;
+    ArrivalQueue<Drop> m_drops;
     int m_clock = 0;
     InputObserver* m_observer = nullptr;
 };

@@ -162,8 +162,8 @@ void Recorder::clock_read(int seconds) {
     if (seconds != m_clock_written && (!m_pass.clock || *m_pass.clock != seconds)) m_pass.clock = seconds;
 }
 
-void Recorder::drop_taken(const std::string& path) {
-    m_pass.drops.push_back("drop " + path);
+void Recorder::drop_taken(const Drop& drop) {
+    m_pass.drops.push_back(drop.local ? "drop " + drop.path : "droptext");
 }
 
 void Recorder::finish() {

@@ -25,7 +25,7 @@ class Recorder : public InputObserver {
     void pointer_read(const PointerSample& sample) override;
     void key_taken(const Key& key, bool waited) override;
     void clock_read(int seconds_since_midnight) override;
-    void drop_taken(const std::string& path) override;
+    void drop_taken(const Drop& drop) override;
 
     // The picture the run opened, at its start.
     void opened(const OpenedPicture& opened);

@@ -186,6 +186,9 @@ class LineParser {
             const std::size_t start = m_text.find("drop") + 4;
             command.text = start < m_text.size() ? std::string(trimmed_end(m_text.substr(start + 1))) : std::string();
             if (command.text.empty()) fail("'drop' takes a file");
+        } else if (verb == "droptext") {
+            // Something dropped that is no local file: what it was does not matter.
+            command.kind = K::droptext;
         } else if (verb == "opened" || verb == "dropped") {
             // dropped "NAME" PICTURE, or dropped "NAME" "WHY" for a file that could not be read.
             command.kind = verb == "opened" ? K::opened : K::dropped;

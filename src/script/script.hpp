@@ -14,7 +14,7 @@ namespace ravelpix {
 
 // One line of a script.
 struct ScriptCommand {
-    enum class Kind { move, down, up, pass, idle, key, type, clock, shot, close, drop, dropped, opened };
+    enum class Kind { move, down, up, pass, idle, key, type, clock, shot, close, drop, droptext, dropped, opened };
     Kind kind = Kind::close;
     int line = 0;
     int x = 0, y = 0;          // move

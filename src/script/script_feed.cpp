@@ -56,6 +56,9 @@ ScriptFeed::Fed ScriptFeed::step(Input& input, const Framebuffer& framebuffer) {
     case K::drop:
         input.post_drop(command.text);
         break;
+    case K::droptext:
+        input.post_drop({}, false);
+        break;
     case K::dropped:
         m_dropped.push_back(command.picture);
         input.post_drop({});
