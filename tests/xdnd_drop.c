@@ -44,7 +44,7 @@ static int next_event(XEvent* event) {
 }
 
 int main(int argc, char** argv) {
-    if (argc != 5 || argv[4][0] != '/') return 2;
+    if (argc != 5 || (argv[4][0] != '/' && strncmp(argv[4], "text:", 5) != 0)) return 2;
     display = XOpenDisplay(NULL);
     if (!display) return 1;
     target = (Window)strtoul(argv[1], NULL, 0);
