@@ -19,16 +19,6 @@
 namespace ravelpix {
 namespace {
 
-// A recovery file name of this run's own: its start time and process number.
-std::string recovery_path(const std::string& folder) {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    return folder + "/recovery-" + stamp + "-" + std::to_string(::getpid()) + ".bas";
-}
-
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
@@ -47,13 +37,13 @@ int run_window(const Options& options, std::optional<OpenedPicture> opened) {
         played = load_script(options.play);
         if (!played) return 2;
     }
-    const std::string folder = recovery_folder(std::getenv("XDG_STATE_HOME"), std::getenv("HOME"));
-    std::cerr << recovery_notice(recovery_files_in(folder));
+    RecoveryPlace place = start_recovery(std::getenv("XDG_STATE_HOME"), std::getenv("HOME"), std::cerr);
     Framebuffer framebuffer;
     const Picture base = opened ? *opened->picture : Picture{};
-    RecoveryCopy recovery(folder, folder.empty() ? std::string() : recovery_path(folder), base);
-    RecoveryCopy* keeper = folder.empty() ? nullptr : &recovery;
+    RecoveryCopy recovery(std::move(place), base);
+    RecoveryCopy* keeper = &recovery;
     Session session;
+    session.start_notice = recovery.start_line();
     session.opened = std::move(opened);
     session.recovery = keeper;
     session.read_picture = open_picture;
@@ -71,7 +61,7 @@ int run_window(const Options& options, std::optional<OpenedPicture> opened) {
         if (end == RunEnd::abandoned) {
             if (keeper) keeper->write_now(framebuffer);
             std::cerr << recovery_told(keeper);
-            return 4;
+            return recovery_status(keeper);
         }
     } catch (const WindowError& error) {
         std::cerr << "ravelpix: " << error.what() << "\n";
@@ -79,7 +69,7 @@ int run_window(const Options& options, std::optional<OpenedPicture> opened) {
     } catch (const RunAbandoned& error) {
         if (recorder) recorder->finish();
         std::cerr << "ravelpix: " << error.what() << "\n";
-        return 4;
+        return recovery_status(keeper);
     }
     return 0;
 }

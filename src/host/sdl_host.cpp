@@ -123,7 +123,7 @@ void SdlHost::display_lost(void* context) {
     if (host->m_recovery) host->m_recovery->write_now(host->m_framebuffer);
     std::cerr << "ravelpix: the display went away\n";
     std::cerr << recovery_told(host->m_recovery);
-    std::_Exit(4);
+    std::_Exit(recovery_status(host->m_recovery));
 }
 
 void SdlHost::show_pointer() {

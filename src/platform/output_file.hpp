@@ -45,6 +45,7 @@ class OutputFile : public LineSink {
     OutputFile() : m_calls(m_system_calls) {}
     explicit OutputFile(FileCalls& calls) : m_calls(calls) {}
     explicit OutputFile(OutputKind kind) : m_calls(m_system_calls), m_kind(kind) {}
+    OutputFile(FileCalls& calls, OutputKind kind) : m_calls(calls), m_kind(kind) {}
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
     ~OutputFile() override;
