@@ -48,11 +48,11 @@ TEST(Recovery, AFolderThatCannotHoldACopyIsToldWithWhy) {
         std::string reason;
     };
     const Case cases[] = {
-        {folder.path("file"), "", "it is not a folder"},
-        {folder.path("file/ravelpix"), "", std::strerror(ENOTDIR)},
+        {folder.path("file"), "", "Not a folder"},
+        {folder.path("file/ravelpix"), "", "Path not found"},
         {"", "", "XDG_STATE_HOME and HOME name no absolute folder"},
-        {folder.path("full/ravelpix"), "write", std::strerror(ENOSPC)},
-        {folder.path("no-room/ravelpix"), "create_unnamed", std::strerror(ENOSPC)},
+        {folder.path("full/ravelpix"), "write", "Disk full"},
+        {folder.path("no-room/ravelpix"), "create_unnamed", "Disk full"},
         {folder.path("fine/ravelpix"), "", ""},
     };
     for (const Case& c : cases) {
@@ -85,8 +85,8 @@ TEST(Recovery, TheStartSaysWhereNoCopyCanBeKeptOnStandardErrorAndInThePromptBox)
     };
     const Case cases[] = {
         {state.c_str(), nullptr,
-         "ravelpix: no recovery copy can be kept in " + state + "/ravelpix: it is not a folder; save your work as you go\n",
-         "No Recovery Copy: it is not a folder ("},
+         "ravelpix: no recovery copy can be kept in " + state + "/ravelpix: Not a folder; save your work as you go\n",
+         "No Recovery Copy: Not a folder ("},
         {"relative", "relative",
          "ravelpix: no recovery copy can be kept: XDG_STATE_HOME and HOME name no absolute folder; save your work as "
          "you go\n",
@@ -229,7 +229,7 @@ TEST(Recovery, ACutShortEndTellsWhatTheFileHolds) {
     const Case cases[] = {
         {"kept", folder.path("a"), true, "", 4, "ravelpix: the unsaved picture is in " + folder.path("a") + "/r.bas\n"},
         {"stale", folder.path("b"), true, "write", 5, "ravelpix: the copy in " + folder.path("b") + "/r.bas is from "},
-        {"none", folder.path("file/c"), false, "", 5, "ravelpix: no copy could be kept: " + std::string(std::strerror(ENOTDIR))},
+        {"none", folder.path("file/c"), false, "", 5, "ravelpix: no copy could be kept: Path not found"},
         {"first write fails", folder.path("d"), false, "write", 5, "ravelpix: no copy could be kept: Disk full"},
     };
     for (const Case& c : cases) {

@@ -56,8 +56,8 @@ void RecoveryCopy::write(const Picture& picture) {
     if (m_place.path.empty()) return;
     std::optional<FileError> error;
     const std::string folder = m_place.folder;
-    // The folder may have gone with the file.
-    if (::access(folder.c_str(), F_OK) != 0) {
+    // The folder may have gone with the file; after a failure it says best what is wrong.
+    if (!m_failure.empty() || ::access(folder.c_str(), F_OK) != 0) {
         if (std::string problem = ready_recovery_folder(folder, m_calls); !problem.empty()) error = FileError{problem};
     }
     OutputFile output(m_calls, OutputKind{0600, true});

@@ -22,7 +22,8 @@ std::string recovery_folder(const char* xdg_state_home, const char* home);
 std::string recovery_file_name(const std::string& folder);
 
 // Makes the folder where it is missing (0700, as any parent it makes), keeps it private to
-// the user and tries a write of a copy's size there. Empty when a copy can be kept, else why not.
+// the user and tries a write of a copy's size there. Empty when a copy can be kept, else why
+// not, in the words a failed save uses.
 std::string ready_recovery_folder(const std::string& folder, FileCalls& calls);
 
 // Whether a running program holds a recovery file as its own copy.

@@ -55,6 +55,15 @@ void show_drop_message(Session& session, Display& display, const std::string& fi
     session.drop_message_length = longest;
 }
 
+// The line the start put in the prompt box goes before anything else is asked or told there:
+// at the first press of the left button, or at the exit offer.
+void cover_start_notice(Session& session, Display& display) {
+    if (session.start_notice.empty()) return;
+    display.locate(prompt_question_row, prompt_column);
+    display.print_text(std::string(session.start_notice.size(), ' '), LineEnd::newline);
+    session.start_notice.clear();
+}
+
 // A dropped file opens as one change that can be undone; one that cannot be read changes
 // nothing and says why.
 void take_drop(Session& session, PaintState& state, Machine& machine) {
@@ -92,6 +101,7 @@ bool run_pass(PaintState& state, Machine& machine, Session* session) {
     if (session) follow_strokes(*session, state, machine.display);
     draw_status_panel(state, machine);
     if (state.left_down == -1) {
+        if (session) cover_start_notice(*session, machine.display);
         switch (dispatch_commands(state, machine)) {
         case PassOutcome::quit_run:
             return false;
@@ -133,6 +143,7 @@ RunEnd run_program(PaintState& state, Machine& machine, Session* session) {
     RecoveryCopy* recovery = session ? session->recovery : nullptr;
     while (run_pass(state, machine, session))
         if (recovery) recovery->keep(machine.display.framebuffer());
+    if (session) cover_start_notice(*session, machine.display);
     return end_run(state, machine, recovery);
 }
 
