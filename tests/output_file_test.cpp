@@ -159,7 +159,7 @@ TEST(OutputFile, TheFileIsSyncedBeforeTheRenameAndTheFolderAfterIt) {
     };
     const Case cases[] = {
         {true,
-         {"create_unnamed", "fremovexattr", "fchmod", "write", "fdatasync", "link_unnamed", "close", "rename",
+         {"create_unnamed", "fremovexattr", "fchmod", "write", "fdatasync", "link_unnamed", "rename", "close",
           "sync_folder"}},
         {false,
          {"create_unnamed", "create_exclusive", "fremovexattr", "fchmod", "write", "fdatasync", "close", "rename",
@@ -196,7 +196,9 @@ TEST(OutputFile, EveryFailingCallIsReportedAndLeavesTheOlderFile) {
         {"write", EIO, "Device I/O error", false, Made::both},
         {"fdatasync", EIO, "Device I/O error", false, Made::both},
         {"link_unnamed", EIO, "Device I/O error", false, Made::unnamed},
-        {"close", EIO, "Device I/O error", false, Made::both},
+        {"close", EIO, "Device I/O error", false, Made::named},
+        // A file without a name is closed once it has the target's.
+        {"close", EIO, "Device I/O error", true, Made::unnamed},
         {"rename", EXDEV, "Path/File access error", false, Made::both},
         {"sync_folder", EIO, "Device I/O error", true, Made::both},
     };

@@ -19,13 +19,6 @@ namespace {
 constexpr std::size_t flush_threshold = 1 << 16;
 constexpr int max_links = 40;
 
-std::string folder_of(const std::string& path) {
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
 // The system has no files without a name in this folder: a hidden one beside the target.
 bool no_unnamed_files(int error) {
     return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
@@ -226,6 +219,10 @@ int OutputFile::put_in_place() {
             errno = EEXIST;
             return -1;
         }
+        // At once: the file is on the disk already, its close can wait.
+        if (m_calls.rename(m_temp_path, m_target) != 0) return -1;
+        m_temp_path.clear();
+        return 0;
     }
     if (!m_kind.locked) {
         const int closed = m_calls.close(m_fd);
@@ -251,7 +248,7 @@ std::optional<FileError> OutputFile::close_file() {
         m_locked_fd = m_fd;
         m_fd = -1;
     } else if (m_fd >= 0) {
-        // Named at once: its close is still to come.
+        // A file that had no name: its close is still to come.
         const int closed = m_calls.close(m_fd);
         m_fd = -1;
         if (closed != 0) {

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <ctime>
 #include <dirent.h>
+#include <fstream>
 #include <fcntl.h>
 #include <string_view>
 #include <sys/stat.h>
@@ -29,6 +30,16 @@ bool all_letters(std::string_view text) {
     return !text.empty();
 }
 
+// A process that has ended but is still to be reaped by its parent writes nothing any more.
+bool ended_unreaped(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return false;
+    // pid (name) state ...: the name may hold anything, the state follows its last ')'.
+    const auto close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+}
+
 // Whether a temporary file's name says it is still being written, as far as can be told.
 bool may_be_in_use(std::string_view rest, time_t modified) {
     const auto dash = rest.find('-');
@@ -41,10 +52,18 @@ bool may_be_in_use(std::string_view rest, time_t modified) {
     const auto [end, error] = std::from_chars(rest.data(), rest.data() + dash, pid);
     if (error != std::errc() || end != rest.data() + dash || pid <= 0 || !all_letters(rest.substr(dash + 1)))
         return true;
-    return !(::kill(pid, 0) != 0 && errno == ESRCH);
+    if (::kill(pid, 0) != 0) return errno != ESRCH;
+    return !ended_unreaped(pid);
 }
 
 } // namespace
+
+std::string folder_of(const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
 
 std::string temporary_name(const std::string& folder, unsigned attempt) {
     timespec now{};

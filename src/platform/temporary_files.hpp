@@ -3,6 +3,9 @@
 
 namespace ravelpix {
 
+// The folder a path is in: "." for a bare name.
+std::string folder_of(const std::string& path);
+
 // A hidden name beside a file being written, which no other run picks at the same moment and
 // which says whose it is: .ravelpix-PID-XXXXXX.
 std::string temporary_name(const std::string& folder, unsigned attempt);
