@@ -5,7 +5,9 @@
 #include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
+#if !defined(__EMSCRIPTEN__)
 #include <sys/xattr.h>
+#endif
 #include <unistd.h>
 
 namespace ravelpix {
@@ -54,12 +56,25 @@ int SystemFileCalls::fchown(int fd, uid_t owner, gid_t group) {
     return ::fchown(fd, owner, group);
 }
 
+// The page's file system keeps no attributes.
 int SystemFileCalls::fsetxattr(int fd, const std::string& name, const std::string& value) {
+#if defined(__EMSCRIPTEN__)
+    (void)fd, (void)name, (void)value;
+    errno = EOPNOTSUPP;
+    return -1;
+#else
     return ::fsetxattr(fd, name.c_str(), value.data(), value.size(), 0);
+#endif
 }
 
 int SystemFileCalls::fremovexattr(int fd, const std::string& name) {
+#if defined(__EMSCRIPTEN__)
+    (void)fd, (void)name;
+    errno = EOPNOTSUPP;
+    return -1;
+#else
     return ::fremovexattr(fd, name.c_str());
+#endif
 }
 
 int SystemFileCalls::fdatasync(int fd) {
