@@ -23,6 +23,13 @@ using testing::WatchedFileCalls;
 using testing::write_file;
 using namespace std::chrono_literals;
 
+// The page's build runs over node's file calls, which lock nothing.
+#if defined(__EMSCRIPTEN__)
+constexpr bool locks_kept = false;
+#else
+constexpr bool locks_kept = true;
+#endif
+
 Picture read_back(const std::string& path) {
     const auto result = read_image_program(read_file(path));
     EXPECT_TRUE(std::holds_alternative<Picture>(result)) << path;
@@ -182,6 +189,7 @@ TEST(Recovery, ACopyARunningProgramHoldsIsNotListedAndIsPrivate) {
     ::umask(previous);
     ASSERT_TRUE(std::filesystem::exists(state + "/recovery-2.bas"));
     EXPECT_EQ(std::filesystem::status(state + "/recovery-2.bas").permissions(), std::filesystem::perms(0600));
+    if (!locks_kept) GTEST_SKIP() << "no locks here";
     EXPECT_TRUE(recovery_file_in_use(state + "/recovery-2.bas"));
     EXPECT_FALSE(recovery_file_in_use(state + "/recovery-1.bas"));
     EXPECT_EQ(recovery_files_in(state), std::vector<std::string>{state + "/recovery-1.bas"});
@@ -209,7 +217,7 @@ TEST(Recovery, ACopyRemovedUnderTheRunIsWrittenAgainAtTheNextCheck) {
         copy.keep(program.framebuffer, start + RecoveryCopy::check_interval * (whole_folder ? 2 : 1));
         ASSERT_TRUE(std::filesystem::exists(path)) << whole_folder;
         EXPECT_EQ(read_back(path), read_canvas(program.framebuffer));
-        EXPECT_TRUE(recovery_file_in_use(path));
+        EXPECT_EQ(recovery_file_in_use(path), locks_kept);
     }
     copy.write_now(program.framebuffer);
     EXPECT_EQ(copy.cut_short_status(), 4);

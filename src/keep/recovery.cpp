@@ -34,8 +34,10 @@ RecoveryCopy::~RecoveryCopy() {
 bool RecoveryCopy::file_is_ours() const {
     struct stat held {};
     struct stat named {};
-    return m_lock_fd >= 0 && ::fstat(m_lock_fd, &held) == 0 && ::stat(m_place.path.c_str(), &named) == 0 &&
-           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+    if (m_lock_fd < 0 || ::stat(m_place.path.c_str(), &named) != 0) return false;
+    // Where an open file has no identity to compare (the page's file system), the name is all.
+    if (::fstat(m_lock_fd, &held) != 0 || held.st_ino == 0) return true;
+    return held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
 void RecoveryCopy::keep(const Framebuffer& framebuffer, Clock::time_point now) {

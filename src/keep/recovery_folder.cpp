@@ -108,7 +108,7 @@ bool recovery_file_in_use(const std::string& path) {
         struct stat opened {};
         struct stat named {};
         const bool same = ::fstat(fd, &opened) == 0 && ::stat(path.c_str(), &named) == 0 &&
-                          opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+                          (opened.st_ino == 0 || (opened.st_dev == named.st_dev && opened.st_ino == named.st_ino));
         ::close(fd);
         if (same) return false;
     }
