@@ -43,6 +43,26 @@ grep -q "unsaved picture is in" program.log && fail "the end named a file that h
 rm -f "$state/ravelpix"
 ok "a folder that cannot be used is said at start, in the window too, and the end says so: status 5"
 
+# A folder the user may not write: tried as another user where the test runs as root.
+if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
+    rm -rf "$state"; mkdir -p "$state/ravelpix"
+    chmod 711 "$work"; chmod 755 "$state" "$state/ravelpix"
+    setpriv --reuid=65534 --regid=65534 --clear-groups "$program" --scale 1 >program.log 2>&1 &
+    program_pid=$!
+    window=$(timeout 10 xdotool search --sync --onlyvisible --pid "$program_pid" | head -n 1)
+    [ -n "$window" ] || fail "the window of another user did not appear"
+    sleep 0.5
+    said "no recovery copy can be kept in $state/ravelpix: Permission denied" "a folder the user may not write"
+    paint
+    kill -HUP "$program_pid"
+    ended 5 "a hangup with no copy kept in a folder the user may not write"
+    said "no copy could be kept: Permission denied" "the end in a folder the user may not write"
+    chmod 700 "$work"
+    ok "a folder the user may not write is said at start and at the end: status 5"
+else
+    echo "skip a folder the user may not write: the test does not run as root"
+fi
+
 # The base directory rules: a relative or empty path is no path.
 mkdir home
 for case in "unset" "empty" "relative"; do
