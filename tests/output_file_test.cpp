@@ -253,16 +253,17 @@ TEST(OutputFile, StaleTemporariesOfEndedRunsGoAndOthersStay) {
     ::waitpid(child, nullptr, 0);
     const std::string ended = ".ravelpix-" + std::to_string(child) + "-abc123";
     const std::string running = ".ravelpix-" + std::to_string(::getpid()) + "-abc123";
-    for (const std::string& name : {ended, running, std::string(".ravelpix-oldform1"), std::string(".ravelpix-newform1"),
-                                    std::string(".ravelpix-x-y"), std::string("pic.bas")})
+    for (const std::string& name :
+         {ended, running, std::string(".ravelpix-oldform1"), std::string(".ravelpix-newform1"),
+          std::string(".ravelpix-x-y"), std::string("pic.bas")})
         write_file(folder.path(name), "x");
     const auto two_hours_ago = std::filesystem::file_time_type::clock::now() - std::chrono::hours(2);
     std::filesystem::last_write_time(folder.path(".ravelpix-oldform1"), two_hours_ago);
     EXPECT_EQ(remove_stale_temporaries(folder.root().string()), 2);
     EXPECT_FALSE(std::filesystem::exists(folder.path(ended)));
     EXPECT_FALSE(std::filesystem::exists(folder.path(".ravelpix-oldform1"))) << "an older run's, long ago";
-    for (const std::string& name : {running, std::string(".ravelpix-newform1"), std::string(".ravelpix-x-y"),
-                                    std::string("pic.bas")})
+    for (const std::string& name :
+         {running, std::string(".ravelpix-newform1"), std::string(".ravelpix-x-y"), std::string("pic.bas")})
         EXPECT_TRUE(std::filesystem::exists(folder.path(name))) << name;
     EXPECT_EQ(remove_stale_temporaries(folder.path("missing")), 0);
 }

@@ -6,11 +6,11 @@
 #include <sstream>
 #include <sys/stat.h>
 
+#include "fake_file_calls.hpp"
 #include "formats/image_program_reader.hpp"
 #include "keep/recovery.hpp"
-#include "screen/chrome.hpp"
-#include "fake_file_calls.hpp"
 #include "platform/geometry.hpp"
+#include "screen/chrome.hpp"
 #include "temp_folder.hpp"
 #include "test_support.hpp"
 
@@ -229,10 +229,10 @@ TEST(Recovery, ACutShortEndTellsWhatTheFileHolds) {
     struct Case {
         std::string name;
         std::string folder;
-        bool paint_first;      // and keep a copy of it
-        const char* failing;   // the call that fails after that
+        bool paint_first;    // and keep a copy of it
+        const char* failing; // the call that fails after that
         int status;
-        std::string message;   // its start
+        std::string message; // its start
     };
     const Case cases[] = {
         {"kept", folder.path("a"), true, "", 4, "ravelpix: the unsaved picture is in " + folder.path("a") + "/r.bas\n"},

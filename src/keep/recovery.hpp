@@ -59,10 +59,10 @@ class RecoveryCopy {
     Picture m_held; // what the file holds, or the start's picture while there is no file
     bool m_written = false;
     bool m_discarded = false;
-    bool m_up_to_date = true;   // at the last write_now
-    std::string m_failure;      // why the last write failed; empty after one that did not
+    bool m_up_to_date = true; // at the last write_now
+    std::string m_failure;    // why the last write failed; empty after one that did not
     bool m_failure_said = false;
-    int m_lock_fd = -1;         // the file as written, locked
+    int m_lock_fd = -1; // the file as written, locked
     std::time_t m_written_at = 0;
     Clock::time_point m_next_check{};
 };

@@ -37,8 +37,8 @@ int make_folders(const std::string& folder) {
 int try_a_write(const std::string& folder, FileCalls& calls) {
     std::string name;
     int fd = calls.create_unnamed(folder, 0600);
-    for (unsigned attempt = 0; fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL ||
-                                          errno == EEXIST) && attempt < 100;
+    for (unsigned attempt = 0;
+         fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL || errno == EEXIST) && attempt < 100;
          ++attempt) {
         name = temporary_name(folder, attempt);
         fd = calls.create_exclusive(name, 0600);
@@ -48,9 +48,12 @@ int try_a_write(const std::string& folder, FileCalls& calls) {
     int error = 0;
     for (std::size_t done = 0; done < block.size() && !error;) {
         const ssize_t n = calls.write(fd, block.data() + done, block.size() - done);
-        if (n > 0) done += static_cast<std::size_t>(n);
-        else if (n == 0) error = EIO;
-        else if (errno != EINTR) error = errno;
+        if (n > 0)
+            done += static_cast<std::size_t>(n);
+        else if (n == 0)
+            error = EIO;
+        else if (errno != EINTR)
+            error = errno;
     }
     if (calls.close(fd) != 0 && !error) error = errno;
     if (!name.empty()) calls.unlink(name);
@@ -139,8 +142,7 @@ std::string recovery_notice(const std::vector<std::string>& files, const std::st
     // Newest first; the names begin with the time.
     for (std::size_t i = 0; i < named; ++i)
         text += "  " + files[files.size() - 1 - i] + "\n";
-    if (files.size() > named)
-        text += "  and " + std::to_string(files.size() - named) + " more in " + folder + "\n";
+    if (files.size() > named) text += "  and " + std::to_string(files.size() - named) + " more in " + folder + "\n";
     text += "Open one with 'ravelpix FILE.bas', or turn it into a picture with 'ravelpix-convert FILE.bas "
             "FILE.png'; delete the files you no longer need.\n";
     return text;

@@ -2,8 +2,8 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <string>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #if !defined(__EMSCRIPTEN__)
 #include <sys/xattr.h>

@@ -5,8 +5,8 @@
 #include <csignal>
 #include <ctime>
 #include <dirent.h>
-#include <fstream>
 #include <fcntl.h>
+#include <fstream>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
