@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/geometry.hpp"
 #include "platform/latin1.hpp"
 #include "platform/output_file.hpp"
 #include "platform/temporary_files.hpp"
@@ -20,7 +21,6 @@ namespace {
 
 constexpr std::string_view recovery_prefix = "recovery-";
 constexpr std::string_view recovery_suffix = ".bas";
-constexpr std::size_t line_width = 73; // the prompt box's
 // A copy is some 45 KB; the try at start writes a little more.
 constexpr std::size_t trial_size = 64 * 1024;
 
@@ -158,13 +158,13 @@ std::string unusable_folder_notice(const RecoveryPlace& place) {
 std::string unusable_folder_line(const RecoveryPlace& place) {
     if (place.problem.empty()) return {};
     std::string line = "No Recovery Copy: " + place.problem;
-    if (place.folder.empty()) return line.substr(0, line_width);
+    if (place.folder.empty()) return line.substr(0, prompt_width);
     line += " (";
     // The folder's end says most; a long one loses its start.
     std::string folder = latin1_from_utf8(place.folder).value_or(place.folder);
-    const std::size_t room = line_width > line.size() + 1 ? line_width - line.size() - 1 : 0;
+    const std::size_t room = prompt_width > line.size() + 1 ? prompt_width - line.size() - 1 : 0;
     if (folder.size() > room) folder = room > 3 ? "..." + folder.substr(folder.size() - (room - 3)) : "";
-    return (line + folder + ")").substr(0, line_width);
+    return (line + folder + ")").substr(0, prompt_width);
 }
 
 RecoveryPlace start_recovery(const char* xdg_state_home, const char* home, std::ostream& say) {
