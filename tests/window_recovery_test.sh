@@ -121,11 +121,12 @@ if mount -t tmpfs -o size=256k tmpfs "$full" 2>/dev/null; then
     start 1
     said "no recovery copy can be kept in $full/ravelpix: Disk full" "a full disk was not said at start"
     paint
-    kill -HUP "$program_pid"
-    ended 5 "a hangup on a full disk"
+    kill -9 "$xvfb_pid"; xvfb_pid=""
+    ended 5 "a lost display on a full disk"
     said "no copy could be kept: Disk full" "the end on a full disk did not say that nothing was kept"
     export XDG_STATE_HOME="$state"
-    ok "a disk full at start is said at start, and the end says nothing was kept: status 5"
+    xvfb
+    ok "a disk full at start is said at start, and a lost display says nothing was kept: status 5"
 else
     echo "skip a full disk: no tmpfs can be mounted here"
 fi
