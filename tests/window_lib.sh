@@ -29,6 +29,8 @@ xvfb() {
     if [ -n "${RAVELPIX_TEST_DISPLAYS:-}" ]; then
         number=$(echo "$RAVELPIX_TEST_DISPLAYS" | awk -v turn="$xvfb_turn" '{ print $(turn % NF + 1) }')
         xvfb_turn=$((xvfb_turn + 1))
+        # The server of the test before may still be going away.
+        for _ in $(seq 100); do [ -e "/tmp/.X$number-lock" ] || break; sleep 0.05; done
         Xvfb ":$number" -screen 0 "1600x1200x${1:-24}" -nolisten tcp >"$work/xvfb.log" 2>&1 &
         echo "$number" >"$work/display"
     else
