@@ -162,6 +162,33 @@ TEST(Recovery, EarlierFilesAreListedWithHowToOpenThem) {
     EXPECT_TRUE(recovery_files_in(folder.path("missing")).empty());
 }
 
+TEST(Recovery, TheStartLineStaysInThePromptBoxUntilTheFirstPressOrTheExitOffer) {
+    const std::string line = "No Recovery Copy: Disk full (/s/ravelpix)";
+    const std::string question = "Do you Want To Save:(Y/N)? ";
+    struct Case {
+        const char* script;
+        std::string shown; // where the line was, from its first column
+    };
+    const Case cases[] = {
+        {"pass 5\n", line},
+        {"move 150 120\ndown\npass\nup\npass\n", std::string(line.size(), ' ')},
+        {"key esc\npass\n", question + std::string(line.size() - question.size(), ' ')},
+    };
+    testing::ProgramRun plain("pass 5\n");
+    plain.run();
+    for (const Case& c : cases) {
+        testing::ProgramRun program(c.script);
+        program.session.start_notice = line;
+        program.run();
+        const std::string row = testing::text_row(program.framebuffer, prompt_question_row);
+        EXPECT_EQ(row.substr(prompt_column - 1, line.size()), c.shown) << c.script;
+        EXPECT_EQ(testing::text_row(program.framebuffer, prompt_name_row),
+                  testing::text_row(plain.framebuffer, prompt_name_row))
+            << c.script << ": one line";
+    }
+    EXPECT_EQ(testing::text_row(plain.framebuffer, prompt_question_row).find("Recovery"), std::string::npos);
+}
+
 TEST(Recovery, TheNoticeNamesTheNewestFewAndHowManyMore) {
     TempFolder folder;
     std::vector<std::string> files;
