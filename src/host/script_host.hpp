@@ -1,53 +1,25 @@
 #pragma once
-#include <stdexcept>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "formats/opening.hpp"
-#include "platform/framebuffer.hpp"
-#include "platform/host.hpp"
-#include "platform/key_codes.hpp"
-#include "script/script.hpp"
+#include "mainloop/run.hpp"
+#include "script/script_feed.hpp"
 
 namespace ravelpix {
 
-// The script ran out while the program still waited for input.
-class ScriptEnded : public std::runtime_error {
-  public:
-    ScriptEnded() : std::runtime_error("the script ended while the program was still waiting for input") {}
+// How a run on a script came to its end.
+struct ScriptRunEnd {
+    enum class Kind { ended, ran_out, shot_failed };
+    Kind kind = Kind::ended;
+    std::string message; // why a screenshot could not be written
 };
 
-// A headless host that replays a script. Commands are carried out only when the program
-// asks for input: a pointer read takes one granted pass, a key poll takes a queued key or
-// none, and a wait for a key carries out commands until one is queued.
-class ScriptHost : public Host {
-  public:
-    ScriptHost(std::vector<ScriptCommand> commands, const Framebuffer& framebuffer);
-
-    PointerSample read_pointer() override;
-    void show_pointer() override {}
-    std::optional<HostKey> poll_key() override;
-    HostKey wait_key() override;
-    int seconds_since_midnight() override { return m_clock; }
-    std::optional<std::string> poll_drop() override;
-
-    // Carries out what is left once the program has ended (a last shot, say).
-    void finish();
-    // How many pointer reads the program made.
-    long passes_read() const { return m_passes_read; }
-
-  private:
-    bool step();
-
-    std::vector<ScriptCommand> m_commands;
-    std::size_t m_next = 0;
-    const Framebuffer& m_framebuffer;
-    PointerSample m_pointer;
-    long m_passes_granted = 0;
-    long m_passes_read = 0;
-    KeyQueue m_keys;
-    ArrivalQueue<std::string> m_drops;
-    int m_clock = 0;
-};
+// The headless host: runs the program on a script, the passes it grants at once, until the
+// program ends (the rest of the script is then carried out: a last shot, say) or the script
+// runs out while the program still waits for input.
+ScriptRunEnd run_on_script(Run& run, ScriptFeed& feed);
 
 // A script file's commands, or nothing after saying on standard error why it cannot be had.
 std::optional<std::vector<ScriptCommand>> load_script(const std::string& path);
