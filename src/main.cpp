@@ -1,11 +1,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <iostream>
 #include <memory>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "formats/opening.hpp"
 #include "host/script_host.hpp"
@@ -17,28 +15,18 @@
 namespace ravelpix {
 namespace {
 
-// A recovery file name of this run's own: its start time and process number.
-std::string recovery_path(const std::string& folder) {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    return folder + "/recovery-" + stamp + "-" + std::to_string(::getpid()) + ".bas";
-}
-
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
-// What a window run's end says on standard error, and its exit status. The recovery copy
-// holds the picture of every end but the farewell.
+// What a window run's end says on standard error, and its exit status. Every end but the
+// farewell writes the recovery copy; the status says whether the copy holds the canvas.
 int report(const WindowEnd& end, RecoveryCopy* keeper, const Framebuffer& framebuffer) {
     if (end.kind == WindowEnd::Kind::finished) return 0;
     if (keeper) keeper->write_now(framebuffer);
     if (!end.message.empty()) std::cerr << "ravelpix: " << end.message << "\n";
     std::cerr << recovery_told(keeper);
-    return end.kind == WindowEnd::Kind::shot_failed ? 1 : 4;
+    return end.kind == WindowEnd::Kind::shot_failed ? 1 : recovery_status(keeper);
 }
 
 // Whether two names are one file, by any path or link; false when either is not there.
@@ -60,11 +48,10 @@ int run_window(const Options& options, std::optional<OpenedPicture> opened) {
         if (!commands) return 2;
         played.emplace(std::move(*commands));
     }
-    const std::string folder = recovery_folder(std::getenv("XDG_STATE_HOME"), std::getenv("HOME"));
-    std::cerr << recovery_notice(recovery_files_in(folder));
+    RecoveryPlace place = start_recovery(std::getenv("XDG_STATE_HOME"), std::getenv("HOME"), std::cerr);
     const Picture base = opened ? *opened->picture : Picture{};
-    RecoveryCopy recovery(folder, folder.empty() ? std::string() : recovery_path(folder), base);
-    RecoveryCopy* keeper = folder.empty() ? nullptr : &recovery;
+    RecoveryCopy recovery(std::move(place), base);
+    RecoveryCopy* keeper = &recovery;
     SdlHost window;
     if (const std::optional<std::string> error = window.open(options.window)) {
         std::cerr << "ravelpix: " << *error << "\n";
@@ -92,6 +79,7 @@ int run_window(const Options& options, std::optional<OpenedPicture> opened) {
         };
     }
     const auto run = std::make_unique<Run>(RunSetup{nullptr, std::move(opened), keeper, std::move(reader)});
+    run->session.start_notice = recovery.start_line();
     if (recorder) run->machine.input.watch(&*recorder);
     const WindowEnd end = window.run(*run, keeper, played ? &*played : nullptr);
     int status = report(end, keeper, run->framebuffer);

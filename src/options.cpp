@@ -32,8 +32,8 @@ const char* const usage_text =
     "cannot be written or the recording cannot be written; 2 for a bad option, a script\n"
     "that does not parse or a picture that cannot be read; 3 when a script ends while the\n"
     "program still waits for input; 4 when the run was cut short (a hangup, a lost display, a\n"
-    "second close or termination request) after keeping the unsaved picture in a recovery\n"
-    "file.\n";
+    "second close or termination request) and its recovery file holds the canvas as it was;\n"
+    "5 when it was cut short and the recovery file holds an older copy or none.\n";
 
 namespace {
 

@@ -40,4 +40,18 @@ done
 expect "a PNG as its own output" 1 "$convert" small.png ./small.png
 expect "a good conversion still works" 0 "$convert" Pic.bas back.png
 
+# Killed at any moment of 300 conversions: the output stays whole, and nothing is left beside
+# it once the next conversion into the folder has cleared what a kill between naming the new
+# file and putting it in place could leave.
+mkdir killed
+"$convert" small.png killed/out.bas
+cp killed/out.bas killed/out.orig
+for i in $(seq 0 299); do
+    delay=$(awk -v i="$i" 'BEGIN { printf "%.4f", (i % 60 + 1) / 12000 }')
+    timeout -s KILL "$delay" "$convert" small.png killed/out.bas 2>/dev/null
+done
+expect "a conversion after 300 killed ones" 0 "$convert" small.png killed/out.bas
+check "no temporary file is left by 300 killed conversions" test "$(ls -A killed | grep -c '^\.')" -eq 0
+check "the output is whole" cmp -s killed/out.bas killed/out.orig
+
 finish

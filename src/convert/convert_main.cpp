@@ -10,6 +10,7 @@
 #include "formats/image_program_reader.hpp"
 #include "formats/picture_files.hpp"
 #include "formats/png_image.hpp"
+#include "platform/temporary_files.hpp"
 
 namespace {
 
@@ -75,6 +76,8 @@ int main(int argc, char** argv) {
         std::cerr << "ravelpix-convert: " << output << " is the input file; give the output another name\n";
         return 1;
     }
+    // What conversions killed midway in that folder left behind.
+    remove_stale_temporaries(folder_of(output));
     try {
         std::ifstream in(input, std::ios::binary);
         if (!in) {

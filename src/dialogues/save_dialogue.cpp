@@ -1,6 +1,7 @@
 #include "dialogues/save_dialogue.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <string_view>
 
 #include "dialogues/line_input.hpp"
@@ -49,9 +50,12 @@ Task<DialogueEnd> run_save_dialogue(PaintState& state, Machine& machine, SaveVar
         display.locate(prompt_message_row, prompt_column);
         display.print_text(progress_text, LineEnd::newline);
         state.save_path = state.typed_name + ".bas";
+        // A name of blanks or nothing would be a hidden ".bas": refused as a bad name is.
         // The name is Latin-1 on the screen; the system's file names are UTF-8.
-        if (const auto error = save_image_program(machine.output, read_canvas(display.framebuffer()),
-                                                  utf8_from_latin1(state.save_path), variant)) {
+        const bool blank = state.typed_name.find_first_not_of(' ') == std::string::npos;
+        if (const auto error = blank ? FileError{file_error_message(EINVAL)}
+                                     : save_image_program(machine.output, read_canvas(display.framebuffer()),
+                                                          utf8_from_latin1(state.save_path), variant)) {
             show_on_progress_row(display, error->message);
             if (variant == SaveVariant::title_bar_save) co_return DialogueEnd::answered;
             continue;

@@ -121,7 +121,7 @@ void SdlHost::display_lost(void* context) {
     if (host->m_recovery && host->m_framebuffer) host->m_recovery->write_now(*host->m_framebuffer);
     std::cerr << "ravelpix: the display went away\n";
     std::cerr << recovery_told(host->m_recovery);
-    std::_Exit(4);
+    std::_Exit(recovery_status(host->m_recovery));
 }
 
 void SdlHost::window_gone(void* context) {

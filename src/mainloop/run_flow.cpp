@@ -69,6 +69,14 @@ void show_drop_message(Session& session, Display& display, const std::string& fi
     session.drop_message_length = longest;
 }
 
+// The line the start put in the prompt box goes before anything else is asked or told there:
+// at the first press of the left button, or, as any message there, at the next question.
+void cover_start_notice(Session& session, Display& display) {
+    if (session.start_notice.empty()) return;
+    erase_drop_message(session, display);
+    session.start_notice.clear();
+}
+
 // A dropped file opens as one change that can be undone; one that cannot be read changes
 // nothing and says why.
 void take_drop(Session& session, PaintState& state, Machine& machine) {
@@ -136,10 +144,13 @@ Task<RunEnd> run_program(PaintState& state, Machine& machine, Session* session) 
         draw_picture(machine.display, *session->opened->picture);
         state.file_name = session->opened->name;
     }
+    if (session && !session->start_notice.empty())
+        show_drop_message(*session, machine.display, session->start_notice, "");
     for (;;) {
         store_pointer(state, co_await machine.next_pass());
         if (session) follow_strokes(*session, state, machine.display);
         draw_status_panel(state, machine);
+        if (session && state.left_down) cover_start_notice(*session, machine.display);
         const Command command = state.left_down ? dispatch_commands(state) : Command::none;
         if (command == Command::quit) break;
         if (command == Command::save_dialogue) {
