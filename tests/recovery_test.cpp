@@ -164,29 +164,32 @@ TEST(Recovery, EarlierFilesAreListedWithHowToOpenThem) {
 
 TEST(Recovery, TheStartLineStaysInThePromptBoxUntilTheFirstPressOrTheExitOffer) {
     const std::string line = "No Recovery Copy: Disk full (/s/ravelpix)";
-    const std::string question = "Do you Want To Save:(Y/N)? ";
     struct Case {
         const char* script;
-        std::string shown; // where the line was, from its first column
+        bool shown; // else the prompt box is as a run without the line leaves it
     };
     const Case cases[] = {
-        {"pass 5\n", line},
-        {"move 150 120\ndown\npass\nup\npass\n", std::string(line.size(), ' ')},
-        {"key esc\npass\n", question + std::string(line.size() - question.size(), ' ')},
+        {"pass 5\n", true},
+        {"move 150 120\ndown\npass\nup\npass\n", false},
+        {"key esc\npass\n", false},
     };
-    testing::ProgramRun plain("pass 5\n");
-    plain.run();
     for (const Case& c : cases) {
         testing::ProgramRun program(c.script);
         program.session.start_notice = line;
         program.run();
+        testing::ProgramRun plain(c.script);
+        plain.run();
         const std::string row = testing::text_row(program.framebuffer, prompt_question_row);
-        EXPECT_EQ(row.substr(prompt_column - 1, line.size()), c.shown) << c.script;
+        if (c.shown)
+            EXPECT_EQ(row.substr(prompt_column - 1, line.size()), line) << c.script;
+        else
+            EXPECT_EQ(testing::crop_hex(program.framebuffer, 0, 300, 639, 350),
+                      testing::crop_hex(plain.framebuffer, 0, 300, 639, 350))
+                << c.script;
         EXPECT_EQ(testing::text_row(program.framebuffer, prompt_name_row),
                   testing::text_row(plain.framebuffer, prompt_name_row))
             << c.script << ": one line";
     }
-    EXPECT_EQ(testing::text_row(plain.framebuffer, prompt_question_row).find("Recovery"), std::string::npos);
 }
 
 TEST(Recovery, TheNoticeNamesTheNewestFewAndHowManyMore) {
