@@ -53,6 +53,7 @@ bool ScriptHost::step() {
 }
 
 PointerSample ScriptHost::read_pointer() {
+    if (m_watcher) m_watcher(m_framebuffer, m_passes_read);
     while (m_passes_granted == 0)
         if (!step()) throw ScriptEnded();
     --m_passes_granted;
@@ -98,24 +99,32 @@ std::optional<std::vector<ScriptCommand>> load_script(const std::string& path) {
 int run_script_file(const std::string& path, std::optional<OpenedPicture> opened) {
     std::optional<std::vector<ScriptCommand>> commands = load_script(path);
     if (!commands) return 2;
+    return run_script(path, std::move(*commands), std::move(opened));
+}
+
+int run_script(const std::string& path, std::vector<ScriptCommand> commands, std::optional<OpenedPicture> opened,
+               const ScriptHost::PassWatcher& watcher, long* passes_read) {
     Framebuffer framebuffer;
-    ScriptHost host(std::move(*commands), framebuffer);
+    ScriptHost host(std::move(commands), framebuffer);
+    host.watch_passes(watcher);
     Machine machine(framebuffer, host);
     PaintState state;
     Session session;
     session.opened = std::move(opened);
     session.read_picture = open_picture;
+    int status = 0;
     try {
         run_program(state, machine, &session);
         host.finish();
     } catch (const ScriptEnded& error) {
         std::cerr << "ravelpix: " << path << ": " << error.what() << "\n";
-        return 3;
+        status = 3;
     } catch (const PngError& error) {
         std::cerr << "ravelpix: " << error.what() << "\n";
-        return 1;
+        status = 1;
     }
-    return 0;
+    if (passes_read) *passes_read = host.passes_read();
+    return status;
 }
 
 } // namespace ravelpix

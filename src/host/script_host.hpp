@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <stdexcept>
 #include <vector>
 
@@ -35,6 +36,11 @@ class ScriptHost : public Host {
     // How many pointer reads the program made.
     long passes_read() const { return m_passes_read; }
 
+    // Told at each pointer read, before the pass it begins, the screen as the passes so far
+    // left it and how many there were.
+    using PassWatcher = std::function<void(const Framebuffer&, long passes)>;
+    void watch_passes(PassWatcher watcher) { m_watcher = std::move(watcher); }
+
   private:
     bool step();
 
@@ -47,6 +53,7 @@ class ScriptHost : public Host {
     KeyQueue m_keys;
     ArrivalQueue<std::string> m_drops;
     int m_clock = 0;
+    PassWatcher m_watcher;
 };
 
 // A script file's commands, or nothing after saying on standard error why it cannot be had.
@@ -55,5 +62,10 @@ std::optional<std::vector<ScriptCommand>> load_script(const std::string& path);
 // Runs the program headless from a script file, on an opened picture if one is given;
 // returns the exit status. A script writes no recovery files.
 int run_script_file(const std::string& path, std::optional<OpenedPicture> opened = std::nullopt);
+
+// The same for commands already read from path; the watcher sees every pass, and passes_read
+// (when given) is set to how many passes the run made.
+int run_script(const std::string& path, std::vector<ScriptCommand> commands, std::optional<OpenedPicture> opened,
+               const ScriptHost::PassWatcher& watcher = {}, long* passes_read = nullptr);
 
 } // namespace ravelpix
