@@ -96,9 +96,11 @@ DecodedGif decode_gif(const std::string& bytes) {
         GraphicsControlBlock control{};
         EXPECT_EQ(DGifSavedExtensionToGCB(gif, i, &control), GIF_OK);
         for (int y = 0; y < d.Height; ++y)
-            for (int x = 0; x < d.Width; ++x)
-                canvas[static_cast<std::size_t>((d.Top + y) * decoded.width + d.Left + x)] =
-                    image.RasterBits[y * d.Width + x];
+            for (int x = 0; x < d.Width; ++x) {
+                const GifByteType code = image.RasterBits[y * d.Width + x];
+                if (code != control.TransparentColor)
+                    canvas[static_cast<std::size_t>((d.Top + y) * decoded.width + d.Left + x)] = code;
+            }
         decoded.frames.push_back({{d.Left, d.Top, d.Left + d.Width - 1, d.Top + d.Height - 1},
                                   control.DelayTime,
                                   control.DisposalMode,

@@ -55,11 +55,13 @@ void AnimatedGif::check(int result, const char* what) {
     if (result != GIF_OK) throw GifError(std::string("cannot write a GIF's ") + what + ": " + GifErrorString(m_gif->Error));
 }
 
-void AnimatedGif::add_frame(const PixelRect& rect, const std::uint8_t* pixels, int stride, int delay_cs) {
+void AnimatedGif::add_frame(const PixelRect& rect, const std::uint8_t* pixels, int stride, int delay_cs,
+                            int transparent) {
     if (rect.left < 0 || rect.top < 0 || rect.right >= m_width || rect.bottom >= m_height || rect.width() < 1 ||
         rect.height() < 1)
         throw GifError("a GIF frame outside its picture");
-    const GraphicsControlBlock control{DISPOSE_DO_NOT, false, delay_cs, NO_TRANSPARENT_COLOR};
+    const GraphicsControlBlock control{DISPOSE_DO_NOT, false, delay_cs,
+                                       transparent < 0 ? NO_TRANSPARENT_COLOR : transparent};
     GifByteType extension[4];
     EGifGCBToExtension(&control, extension);
     check(EGifPutExtension(m_gif, GRAPHICS_EXT_FUNC_CODE, sizeof extension, extension), "frame delay");

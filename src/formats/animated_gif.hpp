@@ -27,8 +27,9 @@ class AnimatedGif {
 
     // The pixels of rect (in the picture's coordinates), colour numbers read from pixels,
     // whose first byte is the rect's top-left corner and whose rows are stride bytes apart;
-    // shown for delay_cs hundredths of a second.
-    void add_frame(const PixelRect& rect, const std::uint8_t* pixels, int stride, int delay_cs);
+    // shown for delay_cs hundredths of a second. Pixels of colour `transparent` (none when -1)
+    // leave what the frames before showed there.
+    void add_frame(const PixelRect& rect, const std::uint8_t* pixels, int stride, int delay_cs, int transparent = -1);
     // The whole file; no frame can be added after it.
     std::string finish();
 

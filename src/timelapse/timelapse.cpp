@@ -16,26 +16,46 @@ struct Plane {
     const std::uint8_t* row(int y) const { return data + static_cast<std::ptrdiff_t>(y) * stride; }
 };
 
+// Where two rows of n pixels first and last differ, eight pixels at a time; n when they do not.
+int first_difference(const std::uint8_t* p, const std::uint8_t* q, int n) {
+    int x = 0;
+    for (std::uint64_t a = 0, b = 0; x + 8 <= n; x += 8) {
+        std::memcpy(&a, p + x, 8);
+        std::memcpy(&b, q + x, 8);
+        if (a != b) break;
+    }
+    while (x < n && p[x] == q[x])
+        ++x;
+    return x;
+}
+
+int last_difference(const std::uint8_t* p, const std::uint8_t* q, int n) {
+    int x = n;
+    for (std::uint64_t a = 0, b = 0; x >= 8; x -= 8) {
+        std::memcpy(&a, p + x - 8, 8);
+        std::memcpy(&b, q + x - 8, 8);
+        if (a != b) break;
+    }
+    while (x > 0 && p[x - 1] == q[x - 1])
+        --x;
+    return x - 1;
+}
+
 // The smallest rectangle within `within` that holds every pixel where a and b differ.
 std::optional<PixelRect> changed_rect(Plane a, Plane b, const PixelRect& within) {
-    const auto width = static_cast<std::size_t>(within.width());
-    int top = -1, bottom = -1;
+    const int width = within.width();
+    int top = -1, bottom = -1, left = width, right = -1;
     for (int y = within.top; y <= within.bottom; ++y) {
-        if (std::memcmp(a.row(y) + within.left, b.row(y) + within.left, width) == 0) continue;
+        const std::uint8_t* p = a.row(y) + within.left;
+        const std::uint8_t* q = b.row(y) + within.left;
+        if (std::memcmp(p, q, static_cast<std::size_t>(width)) == 0) continue;
         if (top < 0) top = y;
         bottom = y;
+        left = std::min(left, first_difference(p, q, left));
+        right = std::max(right, right + 1 + last_difference(p + right + 1, q + right + 1, width - right - 1));
     }
     if (top < 0) return std::nullopt;
-    int left = within.right + 1, right = within.left - 1;
-    for (int y = top; y <= bottom; ++y) {
-        const std::uint8_t* p = a.row(y);
-        const std::uint8_t* q = b.row(y);
-        for (int x = within.left; x < left; ++x)
-            if (p[x] != q[x]) left = x;
-        for (int x = within.right; x > right; --x)
-            if (p[x] != q[x]) right = x;
-    }
-    return PixelRect{left, top, right, bottom};
+    return PixelRect{within.left + left, top, within.left + right, bottom};
 }
 
 void copy_rect(Plane from, std::uint8_t* to, int to_stride, const PixelRect& rect) {
@@ -145,15 +165,36 @@ void Timelapse::settle(long end_cs) {
 }
 
 // Writes what m_pending shows within rect, cut down to where it differs from the frames so far.
+// Pixels that stay as they were are written in a colour that no changed pixel has, made
+// transparent: long runs of one code, which LZW packs tightly.
 void Timelapse::write(const PixelRect& rect, int delay_cs) {
     const int width = m_area.width();
     const Plane pending{m_pending.data(), width};
+    const Plane written{m_written.data(), width};
     PixelRect frame = rect;
+    int transparent = -1;
+    m_frame.resize(static_cast<std::size_t>(frame.width()) * static_cast<std::size_t>(frame.height()));
     if (m_gif.frames() > 0) {
-        const std::optional<PixelRect> changed = changed_rect(pending, {m_written.data(), width}, rect);
+        const std::optional<PixelRect> changed = changed_rect(pending, written, rect);
         frame = changed ? *changed : PixelRect{rect.left, rect.top, rect.left, rect.top};
+        unsigned used = 0;
+        for (int y = frame.top; y <= frame.bottom; ++y) {
+            const std::uint8_t* now = pending.row(y);
+            const std::uint8_t* before = written.row(y);
+            for (int x = frame.left; x <= frame.right; ++x)
+                used |= static_cast<unsigned>(now[x] != before[x]) << now[x];
+        }
+        for (int colour = 0; colour < 16 && transparent < 0; ++colour)
+            if (!(used & 1u << colour)) transparent = colour;
     }
-    m_gif.add_frame(frame, pending.row(frame.top) + frame.left, width, delay_cs);
+    std::uint8_t* out = m_frame.data();
+    for (int y = frame.top; y <= frame.bottom; ++y) {
+        const std::uint8_t* now = pending.row(y);
+        const std::uint8_t* before = written.row(y);
+        for (int x = frame.left; x <= frame.right; ++x)
+            *out++ = transparent >= 0 && now[x] == before[x] ? static_cast<std::uint8_t>(transparent) : now[x];
+    }
+    m_gif.add_frame(frame, m_frame.data(), frame.width(), delay_cs, transparent);
     copy_rect(pending, m_written.data(), width, frame);
 }
 

@@ -56,6 +56,7 @@ class Timelapse {
     // What the frames written so far show, the screen last sampled, and the frame that will
     // be written next once its length is known (the clock frames after it with it).
     std::vector<std::uint8_t> m_written, m_latest, m_pending;
+    std::vector<std::uint8_t> m_frame; // the pixels of the frame being written
     bool m_started = false;
     long m_pending_start_cs = 0;
     PixelRect m_pending_rect{};   // where m_pending may differ from m_written
