@@ -41,6 +41,22 @@ int last_difference(const std::uint8_t* p, const std::uint8_t* q, int n) {
     return x - 1;
 }
 
+// Calls on_changed(x) for each x from `from` up to `to` where the rows differ, passing over
+// eight equal pixels at a time: most of a frame's rectangle is as it was.
+template <typename OnChanged>
+void for_changed(const std::uint8_t* p, const std::uint8_t* q, int from, int to, OnChanged on_changed) {
+    int x = from;
+    for (std::uint64_t a = 0, b = 0; x + 8 <= to; x += 8) {
+        std::memcpy(&a, p + x, 8);
+        std::memcpy(&b, q + x, 8);
+        if (a == b) continue;
+        for (int i = x; i < x + 8; ++i)
+            if (p[i] != q[i]) on_changed(i);
+    }
+    for (; x < to; ++x)
+        if (p[x] != q[x]) on_changed(x);
+}
+
 // The smallest rectangle within `within` that holds every pixel where a and b differ.
 std::optional<PixelRect> changed_rect(Plane a, Plane b, const PixelRect& within) {
     const int width = within.width();
@@ -178,21 +194,21 @@ void Timelapse::write(const PixelRect& rect, int delay_cs) {
         const std::optional<PixelRect> changed = changed_rect(pending, written, rect);
         frame = changed ? *changed : PixelRect{rect.left, rect.top, rect.left, rect.top};
         unsigned used = 0;
-        for (int y = frame.top; y <= frame.bottom; ++y) {
-            const std::uint8_t* now = pending.row(y);
-            const std::uint8_t* before = written.row(y);
-            for (int x = frame.left; x <= frame.right; ++x)
-                used |= static_cast<unsigned>(now[x] != before[x]) << now[x];
-        }
+        for (int y = frame.top; y <= frame.bottom; ++y)
+            for_changed(pending.row(y), written.row(y), frame.left, frame.right + 1,
+                        [&](int x) { used |= 1u << pending.row(y)[x]; });
         for (int colour = 0; colour < 16 && transparent < 0; ++colour)
             if (!(used & 1u << colour)) transparent = colour;
     }
     std::uint8_t* out = m_frame.data();
-    for (int y = frame.top; y <= frame.bottom; ++y) {
+    for (int y = frame.top; y <= frame.bottom; ++y, out += frame.width()) {
         const std::uint8_t* now = pending.row(y);
-        const std::uint8_t* before = written.row(y);
-        for (int x = frame.left; x <= frame.right; ++x)
-            *out++ = transparent >= 0 && now[x] == before[x] ? static_cast<std::uint8_t>(transparent) : now[x];
+        if (transparent < 0) {
+            std::memcpy(out, now + frame.left, static_cast<std::size_t>(frame.width()));
+            continue;
+        }
+        std::memset(out, transparent, static_cast<std::size_t>(frame.width()));
+        for_changed(now, written.row(y), frame.left, frame.right + 1, [&](int x) { out[x - frame.left] = now[x]; });
     }
     m_gif.add_frame(frame, m_frame.data(), frame.width(), delay_cs, transparent);
     copy_rect(pending, m_written.data(), width, frame);
