@@ -415,6 +415,10 @@ struct WholeRunCase {
     const char* name;
 };
 
+void PrintTo(const WholeRunCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class TimelapseRun : public ::testing::TestWithParam<WholeRunCase> {};
 
 TEST_P(TimelapseRun, EveryFrameIsTheScreenshotAtItsPass) {
