@@ -2,8 +2,6 @@
 
 #include <gif_lib.h>
 
-#include <cstring>
-
 #include "platform/screen_colours.hpp"
 
 namespace ravelpix {
@@ -26,7 +24,7 @@ struct ColourMap {
 } // namespace
 
 AnimatedGif::AnimatedGif(int width, int height)
-    : m_row(static_cast<std::size_t>(width)), m_width(width), m_height(height) {
+    : m_width(width), m_height(height) {
     int error = 0;
     m_gif = EGifOpen(&m_bytes, append_bytes, &error);
     if (!m_gif) throw GifError(std::string("cannot start a GIF: ") + GifErrorString(error));
@@ -55,8 +53,7 @@ void AnimatedGif::check(int result, const char* what) {
     if (result != GIF_OK) throw GifError(std::string("cannot write a GIF's ") + what + ": " + GifErrorString(m_gif->Error));
 }
 
-void AnimatedGif::add_frame(const PixelRect& rect, const std::uint8_t* pixels, int stride, int delay_cs,
-                            int transparent) {
+void AnimatedGif::add_frame(const PixelRect& rect, std::uint8_t* pixels, int delay_cs, int transparent) {
     if (rect.left < 0 || rect.top < 0 || rect.right >= m_width || rect.bottom >= m_height || rect.width() < 1 ||
         rect.height() < 1)
         throw GifError("a GIF frame outside its picture");
@@ -66,10 +63,7 @@ void AnimatedGif::add_frame(const PixelRect& rect, const std::uint8_t* pixels, i
     EGifGCBToExtension(&control, extension);
     check(EGifPutExtension(m_gif, GRAPHICS_EXT_FUNC_CODE, sizeof extension, extension), "frame delay");
     check(EGifPutImageDesc(m_gif, rect.left, rect.top, rect.width(), rect.height(), false, nullptr), "frame");
-    for (int y = 0; y < rect.height(); ++y) {
-        std::memcpy(m_row.data(), pixels + static_cast<std::ptrdiff_t>(y) * stride, static_cast<std::size_t>(rect.width()));
-        check(EGifPutLine(m_gif, m_row.data(), rect.width()), "frame");
-    }
+    check(EGifPutLine(m_gif, pixels, rect.width() * rect.height()), "frame");
     ++m_frames;
 }
 

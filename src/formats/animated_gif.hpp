@@ -2,7 +2,6 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 #include "platform/geometry.hpp"
 
@@ -25,11 +24,11 @@ class AnimatedGif {
     AnimatedGif& operator=(const AnimatedGif&) = delete;
     ~AnimatedGif();
 
-    // The pixels of rect (in the picture's coordinates), colour numbers read from pixels,
-    // whose first byte is the rect's top-left corner and whose rows are stride bytes apart;
-    // shown for delay_cs hundredths of a second. Pixels of colour `transparent` (none when -1)
-    // leave what the frames before showed there.
-    void add_frame(const PixelRect& rect, const std::uint8_t* pixels, int stride, int delay_cs, int transparent = -1);
+    // The pixels of rect (in the picture's coordinates), its colour numbers row by row, shown
+    // for delay_cs hundredths of a second; giflib masks them to 4 bits in place, which leaves
+    // colour numbers as they are. Pixels of colour `transparent` (none when -1) leave what
+    // the frames before showed there.
+    void add_frame(const PixelRect& rect, std::uint8_t* pixels, int delay_cs, int transparent = -1);
     // The whole file; no frame can be added after it.
     std::string finish();
 
@@ -40,7 +39,6 @@ class AnimatedGif {
 
     GifFileType* m_gif = nullptr;
     std::string m_bytes;
-    std::vector<std::uint8_t> m_row;
     int m_width, m_height;
     int m_frames = 0;
 };

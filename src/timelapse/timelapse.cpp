@@ -210,7 +210,7 @@ void Timelapse::write(const PixelRect& rect, int delay_cs) {
         std::memset(out, transparent, static_cast<std::size_t>(frame.width()));
         for_changed(now, written.row(y), frame.left, frame.right + 1, [&](int x) { out[x - frame.left] = now[x]; });
     }
-    m_gif.add_frame(frame, m_frame.data(), frame.width(), delay_cs, transparent);
+    m_gif.add_frame(frame, m_frame.data(), delay_cs, transparent);
     copy_rect(pending, m_written.data(), width, frame);
 }
 
