@@ -20,7 +20,7 @@ class Progress {
   public:
     explicit Progress(long total) : m_total(total), m_shown(::isatty(STDERR_FILENO) == 1) {}
     ~Progress() {
-        if (m_printed) std::fprintf(stderr, "\r%*s\r", 60, "");
+        if (m_printed) std::fprintf(stderr, "\r%*s\r", line_width, "");
     }
 
     void update(long passes) {
@@ -35,6 +35,7 @@ class Progress {
 
   private:
     static constexpr long check_every = 4096;
+    static constexpr int line_width = 60; // wider than the line, to wipe it
     static constexpr auto quiet_for = std::chrono::seconds(2);
 
     long m_total;
