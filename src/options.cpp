@@ -35,12 +35,11 @@ const char* const usage_text =
     "clock HH:MM:SS, shot FILE, drop FILE, close. See ravelpix(1).\n"
     "\n"
     "Exit status: 0 at the normal end of a run; 1 when no window can be opened, a screenshot\n"
-    "cannot be written, the --record file cannot be created or the time-lapse cannot be\n"
-    "written; 2 for a bad option, a script\n"
-    "that does not parse or a picture that cannot be read; 3 when a script ends while the\n"
-    "program still waits for input; 4 when the run was cut short (a hangup, a lost display, a\n"
-    "second close or termination request) after keeping the unsaved picture in a recovery\n"
-    "file.\n";
+    "cannot be written, the --record file cannot be created, or the time-lapse cannot be\n"
+    "written or would replace its script or picture; 2 for a bad option, a script that does\n"
+    "not parse or a picture that cannot be read; 3 when a script ends while the program still\n"
+    "waits for input; 4 when the run was cut short (a hangup, a lost display, a second close\n"
+    "or termination request) after keeping the unsaved picture in a recovery file.\n";
 
 namespace {
 
