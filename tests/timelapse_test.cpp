@@ -115,7 +115,7 @@ DecodedGif decode_gif(const std::string& bytes) {
 
 constexpr PixelRect screen_rect{0, 0, screen_width - 1, screen_height - 1};
 constexpr PixelRect clock_cells{(clock_column - 1) * cell_width, (clock_row - 1) * cell_height,
-                                (clock_column - 1 + clock_length) * cell_width - 1, clock_row * cell_height - 1};
+                                (clock_column - 1 + clock_length) * cell_width - 1, clock_row* cell_height - 1};
 
 using Screen = std::vector<std::uint8_t>; // the pixels of the area shown, row by row
 
@@ -169,7 +169,8 @@ std::vector<ExpectedFrame> expected_frames(const std::vector<Screen>& sampled, i
     std::vector<Run> runs;
     for (std::size_t i = 0; i < sampled.size(); ++i)
         if (i == 0 || sampled[i] != sampled[i - 1])
-            runs.push_back({i, static_cast<int>(i) * 2, i > 0 && differ_only_in(sampled[i], sampled[i - 1], width, cells)});
+            runs.push_back(
+                {i, static_cast<int>(i) * 2, i > 0 && differ_only_in(sampled[i], sampled[i - 1], width, cells)});
     std::vector<ExpectedFrame> frames;
     for (std::size_t first = 0; first < runs.size();) {
         std::size_t last = first + 1;
@@ -189,7 +190,8 @@ std::vector<ExpectedFrame> expected_frames(const std::vector<Screen>& sampled, i
     return frames;
 }
 
-void expect_frames(const DecodedGif& gif, const std::vector<Screen>& sampled, const std::vector<ExpectedFrame>& expected) {
+void expect_frames(const DecodedGif& gif, const std::vector<Screen>& sampled,
+                   const std::vector<ExpectedFrame>& expected) {
     ASSERT_EQ(gif.frames.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         const Screen& want = sampled[expected[i].screen];
@@ -234,7 +236,8 @@ DecodedGif lapse(const std::vector<Paint>& paints, long end, TimelapseOptions op
 
 constexpr PixelRect box{100, 50, 102, 51};
 constexpr PixelRect other_box{300, 200, 309, 203};
-constexpr PixelRect clock_digit{clock_cells.left + 56, clock_cells.top + 2, clock_cells.left + 62, clock_cells.top + 13};
+constexpr PixelRect clock_digit{clock_cells.left + 56, clock_cells.top + 2, clock_cells.left + 62,
+                                clock_cells.top + 13};
 
 struct FramesCase {
     const char* what;
@@ -250,17 +253,28 @@ TEST(Timelapse, FramesCoverWhatChangedAndLastAsLongAsItStood) {
     const std::vector<FramesCase> cases = {
         {"nothing changes", {}, 100, 1, {{whole, 20}}},
         {"a change is seen at the next frame time", {{25, box, 4}}, 100, 1, {{whole, 6}, {box, 14}}},
-        {"changes between frame times are one frame", {{1, box, 4}, {5, other_box, 2}}, 100, 1,
+        {"changes between frame times are one frame",
+         {{1, box, 4}, {5, other_box, 2}},
+         100,
+         1,
          {{whole, 2}, {{100, 50, 309, 203}, 18}}},
         {"a change undone before it is seen is not shown", {{12, box, 4}, {15, box, 0}}, 100, 1, {{whole, 20}}},
         {"the end rounds to the nearest hundredth", {{25, box, 4}}, 107, 1, {{whole, 6}, {box, 15}}},
         {"faster, frame times are further apart", {{25, box, 4}}, 500, 5, {{whole, 2}, {box, 18}}},
-        {"a stretch of more than 1 s without change lasts 1 s", {{10, box, 4}, {3010, other_box, 4}}, 3100, 1,
+        {"a stretch of more than 1 s without change lasts 1 s",
+         {{10, box, 4}, {3010, other_box, 4}},
+         3100,
+         1,
          {{whole, 2}, {box, 100}, {other_box, 18}}},
-        {"the clock alone changing, for a short time, is shown", {{100, digit, 15}, {200, digit, 7}}, 300, 1,
+        {"the clock alone changing, for a short time, is shown",
+         {{100, digit, 15}, {200, digit, 7}},
+         300,
+         1,
          {{whole, 20}, {digit, 20}, {digit, 20}}},
         {"the clock alone changing, for long, is one frame of 1 s; the clock then jumps",
-         {{10, box, 4}, {500, digit, 15}, {1000, digit, 7}, {1500, digit, 3}, {3000, other_box, 4}}, 3100, 1,
+         {{10, box, 4}, {500, digit, 15}, {1000, digit, 7}, {1500, digit, 3}, {3000, other_box, 4}},
+         3100,
+         1,
          {{whole, 2}, {box, 100}, {{other_box.left, clock_digit.top, clock_digit.right, other_box.bottom}, 20}}},
         {"at the end, a long stretch lasts 1 s too", {{10, box, 4}}, 5000, 1, {{whole, 2}, {box, 100}}},
     };
@@ -349,8 +363,7 @@ TEST(Timelapse, ComposedFramesAreTheScreensAtTheirFrameTimes) {
                 timelapse.show(framebuffer, pass);
             }
             const DecodedGif gif = decode_gif(timelapse.finish(end));
-            const std::optional<PixelRect> cells =
-                canvas ? std::nullopt : std::optional<PixelRect>(clock_cells);
+            const std::optional<PixelRect> cells = canvas ? std::nullopt : std::optional<PixelRect>(clock_cells);
             const int end_cs = static_cast<int>(end * 100 / (500 * speed));
             expect_frames(gif, sampled, expected_frames(sampled, area.width(), cells, end_cs));
         }

@@ -11,8 +11,8 @@ namespace {
 constexpr int palette_bits = 4;
 
 int append_bytes(GifFileType* gif, const GifByteType* bytes, int length) {
-    static_cast<std::string*>(gif->UserData)->append(reinterpret_cast<const char*>(bytes),
-                                                     static_cast<std::size_t>(length));
+    static_cast<std::string*>(gif->UserData)
+        ->append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length));
     return length;
 }
 
@@ -23,8 +23,7 @@ struct ColourMap {
 
 } // namespace
 
-AnimatedGif::AnimatedGif(int width, int height)
-    : m_width(width), m_height(height) {
+AnimatedGif::AnimatedGif(int width, int height) : m_width(width), m_height(height) {
     int error = 0;
     m_gif = EGifOpen(&m_bytes, append_bytes, &error);
     if (!m_gif) throw GifError(std::string("cannot start a GIF: ") + GifErrorString(error));
@@ -50,7 +49,8 @@ AnimatedGif::~AnimatedGif() {
 }
 
 void AnimatedGif::check(int result, const char* what) {
-    if (result != GIF_OK) throw GifError(std::string("cannot write a GIF's ") + what + ": " + GifErrorString(m_gif->Error));
+    if (result != GIF_OK)
+        throw GifError(std::string("cannot write a GIF's ") + what + ": " + GifErrorString(m_gif->Error));
 }
 
 void AnimatedGif::add_frame(const PixelRect& rect, std::uint8_t* pixels, int delay_cs, int transparent) {

@@ -91,7 +91,7 @@ bool inside(const PixelRect& inner, const PixelRect& outer) {
 
 constexpr PixelRect screen_rect{0, 0, screen_width - 1, screen_height - 1};
 constexpr PixelRect clock_cells{(clock_column - 1) * cell_width, (clock_row - 1) * cell_height,
-                                (clock_column - 1 + clock_length) * cell_width - 1, clock_row * cell_height - 1};
+                                (clock_column - 1 + clock_length) * cell_width - 1, clock_row* cell_height - 1};
 
 } // namespace
 

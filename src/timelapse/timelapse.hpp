@@ -59,8 +59,8 @@ class Timelapse {
     std::vector<std::uint8_t> m_frame; // the pixels of the frame being written
     bool m_started = false;
     long m_pending_start_cs = 0;
-    PixelRect m_pending_rect{};   // where m_pending may differ from m_written
-    PixelRect m_latest_rect{};    // where m_latest may differ from m_pending
+    PixelRect m_pending_rect{}; // where m_pending may differ from m_written
+    PixelRect m_latest_rect{};  // where m_latest may differ from m_pending
     bool m_latest_differs = false;
     std::vector<ClockFrame> m_clock_frames;
 };

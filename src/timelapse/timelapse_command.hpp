@@ -12,7 +12,7 @@ struct TimelapseRequest {
     std::string picture;      // the picture it paints on, if any (only to refuse it as output)
     std::optional<int> speed; // none: the default speed
     bool canvas_only = false;
-    int pass_rate = 500;      // the passes a second the recording was made at
+    int pass_rate = 500; // the passes a second the recording was made at
 };
 
 // ravelpix --timelapse: replays the script headless, as --script does, and writes an animated
