@@ -370,6 +370,34 @@ TEST(Timelapse, ComposedFramesAreTheScreensAtTheirFrameTimes) {
     }
 }
 
+// A host that shows the screen only after runs of passes: a frame time it skipped over sees
+// the first screen shown after it.
+TEST(Timelapse, AFrameTimeSkippedOverSeesTheNextScreenShown) {
+    Timelapse timelapse({});
+    Framebuffer framebuffer;
+    timelapse.show(framebuffer, 0);
+    paint(framebuffer, box, 4);
+    timelapse.show(framebuffer, 35);
+    paint(framebuffer, other_box, 4);
+    timelapse.show(framebuffer, 90);
+    const DecodedGif gif = decode_gif(timelapse.finish(100));
+    ASSERT_EQ(gif.frames.size(), 3u);
+    EXPECT_EQ(gif.frames[0].delay_cs, 2);
+    EXPECT_EQ(gif.frames[1].rect.left, box.left);
+    EXPECT_EQ(gif.frames[1].delay_cs, 6);
+    EXPECT_EQ(gif.frames[2].rect.left, other_box.left);
+    EXPECT_EQ(gif.frames[2].delay_cs, 12);
+}
+
+TEST(Timelapse, AFrameOutsideItsPictureIsRefused) {
+    AnimatedGif gif(201, 201);
+    std::vector<std::uint8_t> pixels(10 * 10);
+    for (const PixelRect& rect : {PixelRect{195, 0, 204, 9}, PixelRect{-1, 0, 8, 9}, PixelRect{5, 5, 4, 4}})
+        EXPECT_THROW(gif.add_frame(rect, pixels.data(), 2), GifError);
+    gif.add_frame({0, 0, 9, 9}, pixels.data(), 2);
+    EXPECT_EQ(decode_gif(gif.finish()).frames.size(), 1u);
+}
+
 TEST(Timelapse, TheDefaultSpeedMakesAtMostThirtySeconds) {
     const struct {
         long passes;
