@@ -32,14 +32,15 @@ const char* const usage_text =
     "Scripts, one command a line: move X Y, down/up [left|right|middle], pass [N], key NAME...\n"
     "(a character, esc enter backspace tab space hash, up down left right home end del ins\n"
     "pgup pgdn f1..f12, ctrl+z ctrl+y ctrl+shift+z and ctrl+ any letter, close), type TEXT,\n"
-    "clock HH:MM:SS, shot FILE, drop FILE, close. See ravelpix(1).\n"
+    "clock HH:MM:SS, idle SECONDS PASSES, shot FILE, drop FILE, close; recordings also carry\n"
+    "the pictures they read (opened, dropped). See ravelpix(1).\n"
     "\n"
     "Exit status: 0 at the normal end of a run; 1 when no window can be opened, a screenshot\n"
-    "cannot be written, the --record file cannot be created, or the time-lapse cannot be\n"
-    "written or would replace its script or picture; 2 for a bad option, a script that does\n"
-    "not parse or a picture that cannot be read; 3 when a script ends while the program still\n"
-    "waits for input; 4 when the run was cut short (a hangup, a lost display, a second close\n"
-    "or termination request) after keeping the unsaved picture in a recovery file.\n";
+    "cannot be written, the recording cannot be written, or the time-lapse cannot be written\n"
+    "or would replace its script or picture; 2 for a bad option, a script that does not parse\n"
+    "or a picture that cannot be read; 3 when a script ends while the program still waits for\n"
+    "input; 4 when the run was cut short (a hangup, a lost display, a second close or\n"
+    "termination request) after keeping the unsaved picture in a recovery file.\n";
 
 namespace {
 
@@ -99,6 +100,8 @@ ParsedOptions parse_options(const std::vector<std::string>& arguments) {
         if (timelapse.speed || timelapse.canvas_only) return {std::nullopt, "--speed and --canvas go with --timelapse"};
         if (files.size() > 1) return {std::nullopt, "one picture at a time: '" + files[0] + "' and '" + files[1] + "'"};
         if (!files.empty()) options.picture = files[0];
+        if (!options.script.empty() && (!options.record.empty() || !options.play.empty()))
+            return {std::nullopt, "--script runs without a window; --record and --play are for the window"};
         return {options, {}};
     }
     if (!options.script.empty() || !options.record.empty() || !options.play.empty())

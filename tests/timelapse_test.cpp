@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 
 #include "platform/display.hpp"
 #include "platform/random.hpp"
@@ -410,6 +411,31 @@ TEST(Timelapse, TheDefaultSpeedMakesAtMostThirtySeconds) {
 
 // ---- Whole runs: the time-lapse of a script against the headless host's screenshots ----
 
+// The script with each idle stretch spelt out, a second at a time: the clock moved on, then
+// that second's passes.
+std::vector<ScriptCommand> without_idle(const std::vector<ScriptCommand>& commands) {
+    std::vector<ScriptCommand> out;
+    int clock = 0;
+    for (const ScriptCommand& command : commands) {
+        if (command.kind == ScriptCommand::Kind::clock) clock = command.count;
+        if (command.kind != ScriptCommand::Kind::idle) {
+            out.push_back(command);
+            continue;
+        }
+        for (int second = 0; second < command.count; ++second) {
+            ScriptCommand tick;
+            tick.kind = ScriptCommand::Kind::clock;
+            tick.count = clock = (clock + 1) % 86400;
+            ScriptCommand passes;
+            passes.kind = ScriptCommand::Kind::pass;
+            passes.count = command.each;
+            out.push_back(tick);
+            out.push_back(passes);
+        }
+    }
+    return out;
+}
+
 // The script with a shot at each of the pass counts, taken where the host asks for the next
 // pass with that many done.
 std::vector<ScriptCommand> with_shots(std::vector<ScriptCommand> commands, long every, const TempFolder& folder,
@@ -470,9 +496,7 @@ TEST_P(TimelapseRun, EveryFrameIsTheScreenshotAtItsPass) {
     std::filesystem::current_path(folder.root());
 
     const std::vector<ScriptCommand> commands = parse_script(read_file(script));
-    long granted = 0;
-    for (const ScriptCommand& command : commands)
-        if (command.kind == ScriptCommand::Kind::pass) granted += command.count;
+    const long granted = granted_passes(commands);
     const int speed = c.speed ? *c.speed : std::max<int>(1, static_cast<int>((granted + 14999) / 15000));
 
     TimelapseRequest request;
@@ -484,8 +508,10 @@ TEST_P(TimelapseRun, EveryFrameIsTheScreenshotAtItsPass) {
     const DecodedGif gif = decode_gif(read_file(request.output));
 
     std::vector<std::string> shots;
-    long passes = 0;
-    ASSERT_EQ(run_script(script, with_shots(commands, 10L * speed, folder, shots), std::nullopt, {}, &passes), 0);
+    ScriptFeed feed(with_shots(without_idle(commands), 10L * speed, folder, shots));
+    const auto run = std::make_unique<ravelpix::Run>(RunSetup{nullptr, recorded_opening(commands), nullptr, feed.reader()});
+    ASSERT_EQ(run_on_script(*run, feed).kind, ScriptRunEnd::Kind::ended);
+    const long passes = run->program.passes_run();
     std::filesystem::current_path(previous);
 
     const PixelRect area = c.canvas ? canvas_rect : screen_rect;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 
 #include "formats/picture_files.hpp"
 #include "host/script_host.hpp"
@@ -45,15 +46,16 @@ class Progress {
     std::chrono::steady_clock::time_point m_last{};
 };
 
-// The passes a script grants; a run can make no more.
+} // namespace
+
 long granted_passes(const std::vector<ScriptCommand>& commands) {
     long passes = 0;
-    for (const ScriptCommand& command : commands)
+    for (const ScriptCommand& command : commands) {
         if (command.kind == ScriptCommand::Kind::pass) passes += command.count;
+        if (command.kind == ScriptCommand::Kind::idle) passes += static_cast<long>(command.count) * command.each;
+    }
     return passes;
 }
-
-} // namespace
 
 int run_timelapse(const TimelapseRequest& request, std::optional<OpenedPicture> opened) {
     for (const std::string* input : {&request.script, &request.picture}) {
@@ -76,23 +78,32 @@ int run_timelapse(const TimelapseRequest& request, std::optional<OpenedPicture> 
     options.speed = request.speed ? *request.speed : default_timelapse_speed(granted, request.pass_rate);
     options.canvas_only = request.canvas_only;
 
+    // A recording carries the picture its run opened; one named on the command line wins.
+    if (!opened) opened = recorded_opening(*commands);
+    ScriptFeed feed(std::move(*commands));
+    const auto run = std::make_unique<Run>(RunSetup{nullptr, std::move(opened), nullptr, feed.reader()});
     Timelapse timelapse(options);
-    long passes = 0;
+    std::string gif;
     int status = 0;
     {
         Progress progress(granted);
-        status = run_script(
-            request.script, std::move(*commands), std::move(opened),
-            [&](const Framebuffer& framebuffer, long done) {
-                timelapse.show(framebuffer, done);
-                progress.update(done);
-            },
-            &passes);
+        const PassWatcher watcher{[&](const Framebuffer& framebuffer, long passes) {
+                                      timelapse.show(framebuffer, passes);
+                                      progress.update(passes);
+                                  },
+                                  [&](const Framebuffer&, long passes) { gif = timelapse.finish(passes); }};
+        // A GIF that cannot be built (out of memory) ends the replay where it is; the run's
+        // passes are all behind it, nothing but the host's loop between.
+        try {
+            status = script_end_status(request.script, run_on_script(*run, feed, watcher));
+        } catch (const GifError& error) {
+            std::cerr << "ravelpix: " << request.output << ": " << error.what() << "\n";
+            return 1;
+        }
     }
     // A recording cut short still makes its time-lapse up to where it ends.
     if (status != 0 && status != 3) return status;
-    try {
-        const std::string gif = timelapse.finish(passes);
+    {
         OutputFile output;
         std::optional<FileError> error = output.open_output(request.output);
         if (!error) {
@@ -103,9 +114,6 @@ int run_timelapse(const TimelapseRequest& request, std::optional<OpenedPicture> 
             std::cerr << "ravelpix: cannot write " << request.output << ": " << error->message << "\n";
             return 1;
         }
-    } catch (const GifError& error) {
-        std::cerr << "ravelpix: " << request.output << ": " << error.what() << "\n";
-        return 1;
     }
     return status;
 }

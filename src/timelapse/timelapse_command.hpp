@@ -1,8 +1,10 @@
 #pragma once
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "formats/opening.hpp"
+#include "script/script.hpp"
 
 namespace ravelpix {
 
@@ -14,6 +16,9 @@ struct TimelapseRequest {
     bool canvas_only = false;
     int pass_rate = 500; // the passes a second the recording was made at
 };
+
+// The passes a script grants; a run on it can make no more.
+long granted_passes(const std::vector<ScriptCommand>& commands);
 
 // ravelpix --timelapse: replays the script headless, as --script does, and writes an animated
 // GIF of what the screen showed, as safely as a save. Returns the exit status.
