@@ -20,6 +20,7 @@ expect "its frames and delays" 0 identify -format '%T %D %w %h\n' lapse.gif
 check "no frame shorter than 2 cs" test "$(awk '$1 < 2' out.txt | wc -l)" -eq 0
 check "each one left in place" test "$(awk '$2 != "None"' out.txt | wc -l)" -eq 0
 check "all of it under 30 s" test "$(awk '{ t += $1 } END { print t <= 3000 }' out.txt)" -eq 1
+check "each of its two pauses (idle lines) one frame of 1 s" test "$(awk '$1 == 100' out.txt | wc -l)" -eq 2
 
 expect "the canvas alone, faster" 0 "$program" --timelapse canvas.gif --speed 4 --canvas session.script
 expect "identify reads that" 0 identify -regard-warnings canvas.gif
@@ -31,6 +32,11 @@ check "smaller than the whole screen's" test "$(wc -c <canvas.gif)" -lt "$(wc -c
 printf 'pass 30\nmove 100 100\ndown\npass 20\nup\npass 400\nkey esc\npass\ntype n\nkey enter\nkey space\n' >on.script
 "$program" --script "$scripts/paint_and_save.script" >/dev/null 2>&1
 expect "on an opened picture" 0 "$program" --timelapse on.gif on.script Pic.bas
+# The recorded session says it ran on Cat.bas as paint_and_save.script saves it.
+expect "a recording on the picture it opened, given again" 0 "$program" --timelapse given.gif session.script Cat.bas
+check "is the time-lapse the recording makes on its own" cmp -s given.gif lapse.gif
+expect "a recording on another picture" 0 "$program" --timelapse other.gif session.script Pic.bas
+check "shows that one" test "$(cmp -s other.gif lapse.gif; echo $?)" -eq 1
 expect "a picture that cannot be read" 2 "$program" --timelapse x.gif on.script missing.bas
 check "names it" grep -q "missing.bas" err.txt
 
