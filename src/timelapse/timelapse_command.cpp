@@ -92,8 +92,8 @@ int run_timelapse(const TimelapseRequest& request, std::optional<OpenedPicture> 
                                       progress.update(passes);
                                   },
                                   [&](const Framebuffer&, long passes) { gif = timelapse.finish(passes); }};
-        // A GIF that cannot be built (out of memory) ends the replay where it is; the run's
-        // passes are all behind it, nothing but the host's loop between.
+        // A GIF that cannot be built (out of memory) ends the replay where it is: the watcher
+        // is called between the program's runs, so only the host's loop is left behind.
         try {
             status = script_end_status(request.script, run_on_script(*run, feed, watcher));
         } catch (const GifError& error) {
