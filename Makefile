@@ -34,6 +34,7 @@ web-test: web
 	cd tests/web && npm ci --no-audit --no-fund --loglevel=error
 	cd tests/web && node web_equivalence_test.mjs $(CURDIR)/$(BUILD)/ravelpix $(CURDIR)/$(WEB_BUILD)/site \
 		$(CURDIR)/tests/scripts/web_session.script
+	cd tests/web && node timelapse_chromium_test.mjs $(CURDIR)/$(BUILD)/ravelpix $(CURDIR)/tests/scripts/recorded_session.script
 
 bench: build
 	./$(BUILD)/bench/ravelpix_bench --benchmark_repetitions=10 --benchmark_report_aggregates_only=true

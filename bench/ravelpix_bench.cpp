@@ -15,6 +15,8 @@
 #include "keep/recovery.hpp"
 #include "mainloop/run.hpp"
 #include "script/recorder.hpp"
+#include "timelapse/timelapse.hpp"
+#include "timelapse/timelapse_command.hpp"
 
 namespace ravelpix {
 namespace {
@@ -69,9 +71,8 @@ void BM_pass_idle_recording(benchmark::State& bench) {
 BENCHMARK(BM_pass_idle_recording);
 
 // A minute of painting at the default pass rate (30,000 passes: strokes with every tool, the
-// rainbow and a spray; the fill tool clicked, as it is used), replayed headless from the start
-// to the farewell.
-void BM_replay_minute(benchmark::State& bench) {
+// rainbow and a spray; the fill tool clicked, as it is used), from the start to the farewell.
+std::string minute_script() {
     std::string script = "clock 10:00:00\n";
     const int tool_buttons[][2] = {{305, 185}, {305, 219}, {305, 236}, {305, 253}, {322, 185},
                                    {322, 202}, {322, 253}, {322, 236}, {305, 202}, {322, 219}};
@@ -88,7 +89,12 @@ void BM_replay_minute(benchmark::State& bench) {
         if (i % 60 == 59) script += "clock 10:00:" + std::to_string(10 + i / 60 * 10) + "\n";
     }
     script += "key esc\npass\ntype n\nkey enter\nkey space\n";
-    const std::vector<ScriptCommand> commands = parse_script(script);
+    return script;
+}
+
+// That minute replayed headless.
+void BM_replay_minute(benchmark::State& bench) {
+    const std::vector<ScriptCommand> commands = parse_script(minute_script());
     long passes = 0;
     for (auto _ : bench) {
         const auto run = std::make_unique<Run>(RunSetup{});
@@ -99,6 +105,26 @@ void BM_replay_minute(benchmark::State& bench) {
     bench.counters["passes"] = static_cast<double>(passes);
 }
 BENCHMARK(BM_replay_minute)->Unit(benchmark::kMillisecond);
+
+// The time-lapse of that minute, whole screen at the default speed: the replay a pass at a
+// time, every frame compared and encoded, the GIF in memory.
+void BM_timelapse_minute(benchmark::State& bench) {
+    const std::vector<ScriptCommand> commands = parse_script(minute_script());
+    TimelapseOptions options;
+    options.speed = default_timelapse_speed(granted_passes(commands), options.pass_rate);
+    std::size_t bytes = 0;
+    for (auto _ : bench) {
+        const auto run = std::make_unique<Run>(RunSetup{});
+        ScriptFeed feed(commands);
+        Timelapse timelapse(options);
+        run_on_script(*run, feed,
+                      {[&](const Framebuffer& shown, long passes) { timelapse.show(shown, passes); },
+                       [&](const Framebuffer&, long passes) { bytes = timelapse.finish(passes).size(); }});
+    }
+    bench.counters["speed"] = options.speed;
+    bench.counters["KB"] = static_cast<double>(bytes) / 1000;
+}
+BENCHMARK(BM_timelapse_minute)->Unit(benchmark::kMillisecond);
 
 // Idle passes with the recovery copy armed: the canvas holds a change the copy is to keep.
 void BM_pass_idle_recovery(benchmark::State& bench) {

@@ -120,6 +120,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    if (options.timelapse) return run_timelapse(*options.timelapse, std::move(opened));
     if (!options.script.empty()) return run_script_file(options.script, std::move(opened));
     return run_window(options, std::move(opened));
 }

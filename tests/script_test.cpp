@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <memory>
 
 #include "formats/image_program.hpp"
 #include "platform/key_codes.hpp"
@@ -132,6 +134,49 @@ TEST(ScriptRun, PaintAndSaveLeavesThePaintedScreenAndBothFiles) {
     EXPECT_EQ(cat.substr(0, cat.find("\r\n")), title_bar_header);
     EXPECT_EQ(pic.substr(0, pic.find("\r\n")), exit_header);
     EXPECT_EQ(cat.substr(cat.find("\r\n")), pic.substr(pic.find("\r\n")));
+}
+
+TEST(ScriptRun, AWatchedRunSeesTheStartOfEveryPassAndEndsAsAnUnwatchedOne) {
+    const struct {
+        const char* name;
+        std::string script;
+        ScriptRunEnd::Kind end;
+    } cases[] = {
+        {"to the farewell", testing::read_file(std::string(RAVELPIX_TEST_SCRIPTS) + "/all_tools.script"),
+         ScriptRunEnd::Kind::ended},
+        {"ran out at a question", testing::read_file(std::string(RAVELPIX_TEST_SCRIPTS) + "/ends_early.script"),
+         ScriptRunEnd::Kind::ran_out},
+        {"ran out before a pass, idle seconds", "clock 10:00:00\nmove 100 100\ndown\npass 7\nidle 3 5\nup\npass 2\n",
+         ScriptRunEnd::Kind::ran_out},
+        {"a shot that fails", "pass 4\nshot no-such-folder/shot.png\npass 3\n", ScriptRunEnd::Kind::shot_failed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptFeed plain_feed(parse_script(c.script));
+        const auto plain = std::make_unique<ravelpix::Run>(RunSetup{nullptr, std::nullopt, nullptr, plain_feed.reader()});
+        EXPECT_EQ(run_on_script(*plain, plain_feed).kind, c.end);
+        const long passes = plain->program.passes_run();
+
+        std::vector<long> seen;
+        std::vector<long> ends;
+        ScriptFeed feed(parse_script(c.script));
+        const auto watched = std::make_unique<ravelpix::Run>(RunSetup{nullptr, std::nullopt, nullptr, feed.reader()});
+        const PassWatcher watcher{[&](const Framebuffer& shown, long done) {
+                                      EXPECT_EQ(&shown, &watched->framebuffer);
+                                      EXPECT_EQ(done, watched->program.passes_run());
+                                      seen.push_back(done);
+                                  },
+                                  [&](const Framebuffer&, long done) { ends.push_back(done); }};
+        EXPECT_EQ(run_on_script(*watched, feed, watcher).kind, c.end);
+        EXPECT_EQ(watched->program.passes_run(), passes);
+        EXPECT_TRUE(std::equal(plain->framebuffer.data(), plain->framebuffer.data() + screen_width * screen_height,
+                               watched->framebuffer.data()));
+        ASSERT_FALSE(seen.empty());
+        for (std::size_t i = 0; i < seen.size(); ++i)
+            EXPECT_EQ(seen[i], static_cast<long>(i));
+        EXPECT_GE(seen.back(), passes - 1);
+        EXPECT_EQ(ends, std::vector<long>{passes});
+    }
 }
 
 } // namespace

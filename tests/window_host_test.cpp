@@ -154,5 +154,52 @@ TEST(Options, EveryOptionAndItsLimits) {
     EXPECT_EQ(script.options->script, "a.script");
 }
 
+TEST(Options, TheTimelapseAndItsOwnOptions) {
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* error; // empty: accepted
+        std::string script = "";
+        std::string picture = "";
+        std::optional<int> speed = std::nullopt;
+        bool canvas = false;
+        int pass_rate = 500;
+    };
+    const Case cases[] = {
+        {{"--timelapse", "o.gif", "s.script"}, "", "s.script", "", std::nullopt, false, 500},
+        {{"--timelapse", "o.gif", "--speed", "3", "--canvas", "s.script", "p.bas"}, "", "s.script", "p.bas", 3, true,
+         500},
+        {{"s.script", "--pass-rate", "250", "--timelapse", "o.gif"}, "", "s.script", "", std::nullopt, false, 250},
+        {{"--timelapse"}, "--timelapse takes the GIF file to write"},
+        {{"--timelapse", "o.gif"}, "--timelapse needs the script to replay"},
+        {{"--timelapse", "o.gif", "s.script", "p.bas", "q.bas"}, "--timelapse takes one script and at most one picture"},
+        {{"--timelapse", "o.gif", "--speed", "0", "s.script"}, "--speed takes a whole number from 1 to 1000000"},
+        {{"--timelapse", "o.gif", "--speed"}, "--speed takes a whole number from 1 to 1000000"},
+        {{"--speed", "2", "p.bas"}, "--speed and --canvas go with --timelapse"},
+        {{"--canvas"}, "--speed and --canvas go with --timelapse"},
+        {{"--timelapse", "o.gif", "--record", "r.script", "s.script"},
+         "--timelapse replays its own script: no --script, --record or --play with it"},
+        {{"--timelapse", "o.gif", "--pass-rate", "0", "s.script"}, "--pass-rate 0 has no time to turn into a time-lapse"},
+    };
+    for (const Case& c : cases) {
+        const ParsedOptions parsed = parse_options(c.arguments);
+        ASSERT_EQ(parsed.options.has_value(), *c.error == 0) << parsed.error;
+        if (!parsed.options) {
+            EXPECT_EQ(parsed.error, c.error);
+            continue;
+        }
+        ASSERT_TRUE(parsed.options->timelapse);
+        const TimelapseRequest& request = *parsed.options->timelapse;
+        EXPECT_EQ(request.output, "o.gif");
+        EXPECT_EQ(request.script, c.script);
+        EXPECT_EQ(request.picture, c.picture);
+        EXPECT_EQ(parsed.options->picture, c.picture);
+        EXPECT_EQ(parsed.options->script, "");
+        EXPECT_EQ(request.speed, c.speed);
+        EXPECT_EQ(request.canvas_only, c.canvas);
+        EXPECT_EQ(request.pass_rate, c.pass_rate);
+    }
+    EXPECT_FALSE(parse_options({"p.bas"}).options->timelapse);
+}
+
 } // namespace
 } // namespace ravelpix

@@ -1,5 +1,6 @@
 #include "host/script_host.hpp"
 
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -7,21 +8,41 @@
 
 namespace ravelpix {
 
-ScriptRunEnd run_on_script(Run& run, ScriptFeed& feed) {
+ScriptRunEnd run_on_script(Run& run, ScriptFeed& feed, const PassWatcher& watcher) {
     Input& input = run.machine.input;
+    // Watched, a pass runs only once the watcher has seen the screen it starts from.
+    bool seen = false;
+    long seen_at = -1;
     for (;;) {
         const long before = run.program.passes_run();
-        const Outcome outcome = run.program.run(feed.granted());
+        const long allowed = !watcher.before_pass ? feed.granted() : seen ? std::min(feed.granted(), 1L) : 0;
+        const Outcome outcome = run.program.run(allowed);
         feed.used(run.program.passes_run() - before);
+        if (watcher.before_pass) {
+            seen = outcome.kind == Outcome::Kind::wants_pass;
+            if (seen && seen_at != run.program.passes_run()) {
+                seen_at = run.program.passes_run();
+                watcher.before_pass(run.framebuffer, seen_at);
+            }
+        }
         ScriptFeed::Fed fed = ScriptFeed::Fed::ready;
         if (outcome.ended())
             fed = feed.finish(input, run.framebuffer);
         else
             fed = feed.feed(input, outcome.kind == Outcome::Kind::wants_key, run.framebuffer);
-        if (fed == ScriptFeed::Fed::shot_failed) return {ScriptRunEnd::Kind::shot_failed, feed.error()};
-        if (fed == ScriptFeed::Fed::ran_out) return {ScriptRunEnd::Kind::ran_out, {}};
-        if (outcome.ended()) return {};
+        if (fed != ScriptFeed::Fed::ready || outcome.ended()) {
+            if (watcher.at_end) watcher.at_end(run.framebuffer, run.program.passes_run());
+            if (fed == ScriptFeed::Fed::shot_failed) return {ScriptRunEnd::Kind::shot_failed, feed.error()};
+            if (fed == ScriptFeed::Fed::ran_out) return {ScriptRunEnd::Kind::ran_out, {}};
+            return {};
+        }
     }
+}
+
+std::optional<OpenedPicture> recorded_opening(const std::vector<ScriptCommand>& commands) {
+    for (const ScriptCommand& command : commands)
+        if (command.kind == ScriptCommand::Kind::opened) return *command.picture;
+    return std::nullopt;
 }
 
 std::optional<std::vector<ScriptCommand>> load_script(const std::string& path) {
@@ -44,12 +65,13 @@ int run_script_file(const std::string& path, std::optional<OpenedPicture> opened
     std::optional<std::vector<ScriptCommand>> commands = load_script(path);
     if (!commands) return 2;
     // A recording carries the picture its run opened; one named on the command line wins.
-    if (!opened)
-        for (const ScriptCommand& command : *commands)
-            if (command.kind == ScriptCommand::Kind::opened) opened = *command.picture;
+    if (!opened) opened = recorded_opening(*commands);
     ScriptFeed feed(std::move(*commands));
     const auto run = std::make_unique<Run>(RunSetup{nullptr, std::move(opened), nullptr, feed.reader()});
-    const ScriptRunEnd end = run_on_script(*run, feed);
+    return script_end_status(path, run_on_script(*run, feed));
+}
+
+int script_end_status(const std::string& path, const ScriptRunEnd& end) {
     switch (end.kind) {
     case ScriptRunEnd::Kind::ran_out:
         std::cerr << "ravelpix: " << path << ": the script ended while the program was still waiting for input\n";

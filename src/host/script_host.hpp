@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,10 +17,20 @@ struct ScriptRunEnd {
     std::string message; // why a screenshot could not be written
 };
 
-// The headless host: runs the program on a script, the passes it grants at once, until the
-// program ends (the rest of the script is then carried out: a last shot, say) or the script
-// runs out while the program still waits for input.
-ScriptRunEnd run_on_script(Run& run, ScriptFeed& feed);
+// Told of a run on a script pass by pass: the screen as it stands at the start of each pass,
+// with the passes run so far (again where the script runs out before a pass), and at the end.
+struct PassWatcher {
+    std::function<void(const Framebuffer&, long passes)> before_pass;
+    std::function<void(const Framebuffer&, long passes)> at_end;
+};
+
+// The headless host: runs the program on a script, the passes it grants at once (one at a time
+// when watched), until the program ends (the rest of the script is then carried out: a last
+// shot, say) or the script runs out while the program still waits for input.
+ScriptRunEnd run_on_script(Run& run, ScriptFeed& feed, const PassWatcher& watcher = {});
+
+// The picture a recording says its run opened, if it says so.
+std::optional<OpenedPicture> recorded_opening(const std::vector<ScriptCommand>& commands);
 
 // A script file's commands, or nothing after saying on standard error why it cannot be had.
 std::optional<std::vector<ScriptCommand>> load_script(const std::string& path);
@@ -27,5 +38,9 @@ std::optional<std::vector<ScriptCommand>> load_script(const std::string& path);
 // Runs the program headless from a script file, on an opened picture if one is given;
 // returns the exit status. A script writes no recovery files.
 int run_script_file(const std::string& path, std::optional<OpenedPicture> opened = std::nullopt);
+
+// The exit status of a run on the script at path that came to this end, after saying on
+// standard error what went wrong, if anything did.
+int script_end_status(const std::string& path, const ScriptRunEnd& end);
 
 } // namespace ravelpix

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "platform/clock.hpp"
+#include "platform/geometry.hpp"
 
 namespace ravelpix {
 
@@ -29,7 +30,7 @@ void draw_status_panel(const PaintState& state, Machine& machine) {
     print_field(display, 14, 48, "Selected Color:  ", state.colour_name);
     print_field(display, 16, 48, "Tool Size:  ", state.tool_size);
     print_field(display, 18, 48, "Selected Tool:  ", state.tool_name);
-    display.locate(5, 71);
+    display.locate(clock_row, clock_column);
     display.print_text(format_clock(machine.input.clock()), LineEnd::newline);
     display.set_text_colour(15);
     print_field(display, 18, 25, "Y = ", state.pointer_y);
