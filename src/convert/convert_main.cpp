@@ -1,13 +1,10 @@
 // ravelpix-convert: image programs to pictures and pictures to image programs.
-#include <cstring>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "formats/image_program_reader.hpp"
+#include "formats/opening.hpp"
 #include "formats/picture_files.hpp"
 #include "formats/png_image.hpp"
 
@@ -28,10 +25,6 @@ const char* const usage = "Usage: ravelpix-convert [OPTION]... INPUT OUTPUT\n"
                           "The input is told apart by its content: a PNG by its signature, anything else is read as\n"
                           "an image program. Exit status: 0 done, 1 the input is not fit or the output cannot be\n"
                           "written, 2 a bad option.\n";
-
-bool is_png(std::string_view bytes) {
-    return bytes.size() >= 8 && std::memcmp(bytes.data(), "\x89PNG\r\n\x1a\n", 8) == 0;
-}
 
 } // namespace
 
@@ -76,16 +69,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     try {
-        std::ifstream in(input, std::ios::binary);
-        if (!in) {
-            std::cerr << "ravelpix-convert: cannot read " << input << ": " << std::strerror(errno) << "\n";
+        RegularFile in(input);
+        if (!in.is_open()) {
+            std::cerr << "ravelpix-convert: cannot read " << input << ": " << in.error() << "\n";
             return 1;
         }
-        char signature[8] = {};
-        in.read(signature, sizeof signature);
-        if (in.gcount() == sizeof signature && is_png(std::string(signature, sizeof signature))) {
-            in.close();
-            const Picture picture = read_png_picture(input, mapping);
+        if (picture_format(in) == PictureFormat::png) {
+            const Picture picture = read_png_picture(in, input, mapping);
             if (const auto error = write_picture_program(picture, output, header)) {
                 std::cerr << "ravelpix-convert: cannot write " << output << ": " << error->message << "\n";
                 return 1;
@@ -96,13 +86,9 @@ int main(int argc, char** argv) {
             std::cerr << "ravelpix-convert: --dither and --header apply to a PNG input only\n";
             return 2;
         }
-        in.clear();
-        in.seekg(0);
-        std::ostringstream contents;
-        contents << in.rdbuf();
-        const auto result = read_image_program(contents.str());
+        const auto result = read_image_program(in);
         if (const auto* error = std::get_if<ReadError>(&result)) {
-            std::cerr << "ravelpix-convert: " << input << ": line " << error->line << ": " << error->message << "\n";
+            std::cerr << "ravelpix-convert: " << input << ": " << describe(*error) << "\n";
             return 1;
         }
         if (const auto error = write_picture_png(std::get<Picture>(result), output)) {

@@ -2,7 +2,10 @@
 
 #include "formats/image_program.hpp"
 
+#include <array>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
 namespace ravelpix {
@@ -161,6 +164,23 @@ std::variant<Picture, ReadError> read_image_program(std::string_view text) {
             return ReadError{line_number(), "expected the end of the file after the last DATA line, found " +
                                                 quoted(trimmed(lines[index].text))};
     return picture;
+}
+
+std::variant<Picture, ReadError> read_image_program(RegularFile& file) {
+    const ReadError too_long{0, "too long for an image program"};
+    if (file.size() > max_image_program_size) return too_long;
+    std::string text;
+    std::array<char, 8192> chunk;
+    ssize_t got = 0;
+    while ((got = file.read(chunk.data(), chunk.size())) > 0 && text.size() <= max_image_program_size)
+        text.append(chunk.data(), static_cast<std::size_t>(got));
+    if (got < 0) return ReadError{0, std::strerror(errno)};
+    if (text.size() > max_image_program_size) return too_long;
+    return read_image_program(text);
+}
+
+std::string describe(const ReadError& error) {
+    return error.line > 0 ? "line " + std::to_string(error.line) + ": " + error.message : error.message;
 }
 
 } // namespace ravelpix

@@ -1,9 +1,8 @@
 #include "formats/opening.hpp"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
+#include <string_view>
 
+#include "formats/image_program_reader.hpp"
 #include "formats/picture_files.hpp"
 #include "formats/png_image.hpp"
 
@@ -15,16 +14,26 @@ constexpr std::string_view png_signature = "\x89PNG\r\n\x1a\n";
 
 } // namespace
 
-OpenedPicture open_picture(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {std::nullopt, {}, std::strerror(errno)};
+PictureFormat picture_format(RegularFile& file) {
     std::string start(png_signature.size(), '\0');
-    in.read(start.data(), static_cast<std::streamsize>(start.size()));
-    start.resize(static_cast<std::size_t>(in.gcount()));
-    if (start != png_signature) return open_image_program(path);
-    in.close();
+    std::size_t have = 0;
+    ssize_t got = 0;
+    while (have < start.size() && (got = file.read(start.data() + have, start.size() - have)) > 0)
+        have += static_cast<std::size_t>(got);
+    file.rewind();
+    return have == start.size() && start == png_signature ? PictureFormat::png : PictureFormat::image_program;
+}
+
+OpenedPicture open_picture(const std::string& path) {
+    RegularFile file(path);
+    if (!file.is_open()) return {std::nullopt, {}, file.error()};
+    if (picture_format(file) == PictureFormat::image_program) {
+        auto result = read_image_program(file);
+        if (const auto* error = std::get_if<ReadError>(&result)) return {std::nullopt, {}, describe(*error)};
+        return {std::get<Picture>(result), shown_name(path), {}};
+    }
     try {
-        return {read_png_picture(path, Mapping::nearest), shown_name(path), {}};
+        return {read_png_picture(file, path, Mapping::nearest), shown_name(path), {}};
     } catch (const PngError& error) {
         // The message names the file already; keep its reason.
         const std::string message = error.what();

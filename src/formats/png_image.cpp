@@ -6,7 +6,6 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 
 #include "platform/screen_colours.hpp"
 
@@ -18,9 +17,30 @@ namespace {
 // that takes too long for what is kept of it.
 constexpr std::uint64_t max_interlaced_pixels = 64ull * 1000 * 1000;
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
+// libpng reads the file through this, a buffer at a time.
+struct PngInput {
+    RegularFile& file;
+    std::size_t begin = 0, end = 0;
+    std::uint8_t buffer[8192] = {};
 };
+
+void read_input(png_structp png, png_bytep data, std::size_t length) {
+    auto& input = *static_cast<PngInput*>(png_get_io_ptr(png));
+    while (length > 0) {
+        if (input.begin == input.end) {
+            const ssize_t got = input.file.read(input.buffer, sizeof input.buffer);
+            if (got < 0) png_error(png, std::strerror(errno));
+            if (got == 0) png_error(png, "Read Error");
+            input.begin = 0;
+            input.end = static_cast<std::size_t>(got);
+        }
+        const std::size_t taken = std::min(length, input.end - input.begin);
+        std::memcpy(data, input.buffer + input.begin, taken);
+        input.begin += taken;
+        data += taken;
+        length -= taken;
+    }
+}
 
 // What libpng reports goes here; its errors jump back to the reader.
 struct ReadContext {
@@ -67,9 +87,9 @@ bool decode_rows(Decode& d, ReadContext& context) {
     return true;
 }
 
-bool read_header(png_structp png, png_infop info, ReadContext& context, std::FILE* file, int& passes) {
+bool read_header(png_structp png, png_infop info, ReadContext& context, PngInput& input, int& passes) {
     if (setjmp(context.jump)) return false;
-    png_init_io(png, file);
+    png_set_read_fn(png, &input, read_input);
     png_read_info(png, info);
     // The transforms that give 8-bit RGBA as a viewer shows the file; no gamma is applied.
     png_set_expand(png);
@@ -131,8 +151,13 @@ void write_screen_png(const std::string& path, const Framebuffer& framebuffer) {
 }
 
 RgbImage read_png_rgb(const std::string& path, int max_width, int max_height) {
-    const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file) throw PngError("cannot read " + path + ": " + std::strerror(errno));
+    RegularFile file(path);
+    if (!file.is_open()) throw PngError("cannot read " + path + ": " + file.error());
+    return read_png_rgb(file, path, max_width, max_height);
+}
+
+RgbImage read_png_rgb(RegularFile& file, const std::string& path, int max_width, int max_height) {
+    PngInput input{file};
     ReadContext context;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &context, on_error, on_warning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -148,7 +173,7 @@ RgbImage read_png_rgb(const std::string& path, int max_width, int max_height) {
     auto failed = [&](const char* what) { return PngError("cannot read " + path + ": " + what); };
 
     int passes = 1;
-    if (!read_header(png, info, context, file.get(), passes)) throw failed(context.message);
+    if (!read_header(png, info, context, input, passes)) throw failed(context.message);
     const auto width = static_cast<int>(png_get_image_width(png, info));
     const auto height = static_cast<int>(png_get_image_height(png, info));
     if (png_get_rowbytes(png, info) != static_cast<std::size_t>(width) * 4) throw failed("unexpected pixel format");

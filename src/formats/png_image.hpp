@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/framebuffer.hpp"
+#include "platform/regular_file.hpp"
 
 namespace ravelpix {
 
@@ -44,5 +45,7 @@ inline RgbImage over_black(int width, int height, const std::uint8_t* rgba) {
 // row of the file, whatever its size; a broken or hostile file is a PngError naming it.
 RgbImage read_png_rgb(const std::string& path, int max_width = std::numeric_limits<int>::max(),
                       int max_height = std::numeric_limits<int>::max());
+// The same from a file opened at its first byte; path names it in messages.
+RgbImage read_png_rgb(RegularFile& file, const std::string& path, int max_width, int max_height);
 
 } // namespace ravelpix

@@ -1,12 +1,13 @@
 #include "host/script_host.hpp"
 
-#include <fstream>
+#include <cerrno>
+#include <cstring>
 #include <iostream>
-#include <sstream>
 
 #include "formats/png_image.hpp"
 #include "mainloop/run_flow.hpp"
 #include "platform/machine.hpp"
+#include "platform/regular_file.hpp"
 
 namespace ravelpix {
 
@@ -80,15 +81,19 @@ void ScriptHost::finish() {
 }
 
 std::optional<std::vector<ScriptCommand>> load_script(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        std::cerr << "ravelpix: cannot read script " << path << "\n";
+    RegularFile in(path);
+    std::string text;
+    char chunk[8192];
+    ssize_t got = 0;
+    while (in.is_open() && (got = in.read(chunk, sizeof chunk)) > 0)
+        text.append(chunk, static_cast<std::size_t>(got));
+    if (!in.is_open() || got < 0) {
+        std::cerr << "ravelpix: cannot read script " << path << ": " << (got < 0 ? std::strerror(errno) : in.error())
+                  << "\n";
         return std::nullopt;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
     try {
-        return parse_script(text.str());
+        return parse_script(text);
     } catch (const ScriptError& error) {
         std::cerr << "ravelpix: " << path << ": " << error.what() << "\n";
         return std::nullopt;
