@@ -1,6 +1,7 @@
 #!/bin/sh
 # What the programs are given to read: files that are not regular files are refused at once,
-# with the usual message and status, and nothing waits on them.
+# with the usual message and status, and nothing waits on them; no file costs more memory
+# than the picture it holds.
 program=$1
 convert=$2
 . "$(dirname "$0")/check_lib.sh"
@@ -25,5 +26,30 @@ refused "a FIFO to convert" 1 "ravelpix-convert: cannot read pipe: not a regular
 refused "a device to convert" 1 "ravelpix-convert: cannot read /dev/zero: not a regular file" "$convert" /dev/zero x.png
 expect "a dropped FIFO does not hold up the run" 0 timeout 10 "$program" --script drop.script
 check "nothing was written" test ! -e x.png
+
+# frugal NAME MB STATUS MESSAGE COMMAND...: as refused, within MB megabytes of resident memory.
+# Under AddressSanitizer, whose own bookkeeping passes any such limit, memory is not checked.
+frugal() {
+    what=$1 megabytes=$2 status=$3 message=$4
+    shift 4
+    refused "$what" "$status" "$message" /usr/bin/time -f %M -o rss.txt "$@"
+    [ -n "${ASAN_OPTIONS:-}" ] && return
+    kilobytes=$(tail -n 1 rss.txt)
+    check "$what: within $megabytes MB (used $((kilobytes / 1024)) MB)" test "$kilobytes" -le $((megabytes * 1024))
+}
+truncate -s 100M large.bas
+head -c $((16 * 1024 * 1024 - 1)) /dev/zero | tr '\0' '\n' >newlines.bas
+{ printf "'"; head -c $((16 * 1024 * 1024 - 2)) /dev/zero | tr '\0' x; printf '\n'; } >comment.bas
+frugal "a 100 MB file to convert" 32 1 "ravelpix-convert: large.bas: too long for an image program" \
+    "$convert" large.bas x.png
+frugal "16 MiB of line ends to convert" 32 1 "ravelpix-convert: newlines.bas: line 16777216: the file ends" \
+    "$convert" newlines.bas x.png
+frugal "a 16 MiB comment to convert" 32 1 "ravelpix-convert: comment.bas: line 2: the file ends" \
+    "$convert" comment.bas x.png
+frugal "a 100 MB file as the picture" 32 2 "ravelpix: large.bas: too long for an image program" \
+    "$program" --script quit.script large.bas
+frugal "16 MiB of line ends as the picture" 32 2 "ravelpix: newlines.bas: line 16777216: the file ends" \
+    "$program" --script quit.script newlines.bas
+check "nothing was converted" test ! -e x.png
 
 finish
