@@ -42,7 +42,7 @@ int run_window(const Options& options, std::optional<OpenedPicture> opened) {
             return 1;
         }
     }
-    std::optional<std::vector<ScriptCommand>> played;
+    std::optional<ScriptSource> played;
     if (!options.play.empty()) {
         played = load_script(options.play);
         if (!played) return 2;

@@ -52,4 +52,16 @@ frugal "16 MiB of line ends as the picture" 32 2 "ravelpix: newlines.bas: line 1
     "$program" --script quit.script newlines.bas
 check "nothing was converted" test ! -e x.png
 
+# A script is read as it runs: two million lines cost no more than a few.
+awk 'BEGIN { for (i = 0; i < 2000000; i++) print "move 1 1" }' >long.script
+printf 'pass\nkey esc\npass\ntype y\nkey enter\ntype Long\nkey enter\nkey space\n' >>long.script
+expect "a script of two million lines" 0 /usr/bin/time -f %M -o rss.txt "$program" --script long.script
+check "its picture was saved" test -f Long.bas
+[ -n "${ASAN_OPTIONS:-}" ] || check "it ran within 32 MB (used $(($(tail -n 1 rss.txt) / 1024)) MB)" \
+    test "$(tail -n 1 rss.txt)" -le 32768
+# Written by other editors: a byte-order mark, CR line ends.
+printf '\357\273\277pass\rkey esc\rpass\rtype y\rkey enter\rtype Cr\rkey enter\rkey space\r' >cr.script
+expect "a script with a byte-order mark and CR line ends" 0 "$program" --script cr.script
+check "its picture was saved" test -f Cr.bas
+
 finish

@@ -67,11 +67,15 @@ TEST(Script, EveryKeyReadsBackFromItsWord) {
 
 TEST(Script, RejectsMalformedLinesNamingTheLine) {
     struct Case {
-        const char* script;
-        const char* message;
+        std::string script;
+        std::string message;
     };
     const Case cases[] = {
         {"pass\njump 1 2\n", "line 2: unknown command 'jump'"},
+        {"pass\rjump 1 2\r", "line 2: unknown command 'jump'"},
+        {"\xEF\xBB\xBFjump\n", "line 1: unknown command 'jump'"},
+        {"key \x1b[2J\n", "line 1: unknown key '\\x1b[2J'"},
+        {"# long\ntype " + std::string(2 << 20, 'a') + "\n", "line 2: the line is longer than 1048576 characters"},
         {"move 640 0\n", "line 1: X must be a whole number from 0 to 639, not '640'"},
         {"move 10\n", "line 1: 'move' takes 2 argument(s)"},
         {"down sideways\n", "line 1: unknown button 'sideways' (left, right or middle)"},
@@ -85,7 +89,7 @@ TEST(Script, RejectsMalformedLinesNamingTheLine) {
     for (const Case& c : cases) {
         try {
             parse_script(c.script);
-            ADD_FAILURE() << "accepted: " << c.script;
+            ADD_FAILURE() << "accepted: " << c.message;
         } catch (const ScriptError& error) {
             EXPECT_EQ(std::string(error.what()), c.message);
         }

@@ -12,7 +12,7 @@ namespace ravelpix {
 // is dropped and that key or click acts as it would in any run. So does the end of the script.
 class PlayerHost : public Host {
   public:
-    PlayerHost(SdlHost& window, std::vector<ScriptCommand> commands, const Framebuffer& framebuffer)
+    PlayerHost(SdlHost& window, ScriptSource commands, const Framebuffer& framebuffer)
         : m_window(window), m_script(std::move(commands), framebuffer) {}
 
     PointerSample read_pointer() override;

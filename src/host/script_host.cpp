@@ -1,22 +1,20 @@
 #include "host/script_host.hpp"
 
-#include <cerrno>
-#include <cstring>
 #include <iostream>
 
 #include "formats/png_image.hpp"
 #include "mainloop/run_flow.hpp"
 #include "platform/machine.hpp"
-#include "platform/regular_file.hpp"
 
 namespace ravelpix {
 
-ScriptHost::ScriptHost(std::vector<ScriptCommand> commands, const Framebuffer& framebuffer)
+ScriptHost::ScriptHost(ScriptSource commands, const Framebuffer& framebuffer)
     : m_commands(std::move(commands)), m_framebuffer(framebuffer) {}
 
 bool ScriptHost::step() {
-    if (m_next >= m_commands.size()) return false;
-    const ScriptCommand& command = m_commands[m_next++];
+    const std::optional<ScriptCommand> next = m_commands.next();
+    if (!next) return false;
+    const ScriptCommand& command = *next;
     using K = ScriptCommand::Kind;
     switch (command.kind) {
     case K::move:
@@ -80,28 +78,15 @@ void ScriptHost::finish() {
     }
 }
 
-std::optional<std::vector<ScriptCommand>> load_script(const std::string& path) {
-    RegularFile in(path);
-    std::string text;
-    char chunk[8192];
-    ssize_t got = 0;
-    while (in.is_open() && (got = in.read(chunk, sizeof chunk)) > 0)
-        text.append(chunk, static_cast<std::size_t>(got));
-    if (!in.is_open() || got < 0) {
-        std::cerr << "ravelpix: cannot read script " << path << ": " << (got < 0 ? std::strerror(errno) : in.error())
-                  << "\n";
-        return std::nullopt;
-    }
-    try {
-        return parse_script(text);
-    } catch (const ScriptError& error) {
-        std::cerr << "ravelpix: " << path << ": " << error.what() << "\n";
-        return std::nullopt;
-    }
+std::optional<ScriptSource> load_script(const std::string& path) {
+    auto source = open_script(path);
+    if (auto* script = std::get_if<ScriptSource>(&source)) return std::move(*script);
+    std::cerr << "ravelpix: " << std::get<std::string>(source) << "\n";
+    return std::nullopt;
 }
 
 int run_script_file(const std::string& path, std::optional<OpenedPicture> opened) {
-    std::optional<std::vector<ScriptCommand>> commands = load_script(path);
+    std::optional<ScriptSource> commands = load_script(path);
     if (!commands) return 2;
     Framebuffer framebuffer;
     ScriptHost host(std::move(*commands), framebuffer);
@@ -113,7 +98,12 @@ int run_script_file(const std::string& path, std::optional<OpenedPicture> opened
     try {
         run_program(state, machine, &session);
         host.finish();
+        if (!host.script_error().empty()) throw ScriptEnded();
     } catch (const ScriptEnded& error) {
+        if (!host.script_error().empty()) {
+            std::cerr << "ravelpix: " << path << ": " << host.script_error() << "\n";
+            return 2;
+        }
         std::cerr << "ravelpix: " << path << ": " << error.what() << "\n";
         return 3;
     } catch (const PngError& error) {

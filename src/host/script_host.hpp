@@ -6,7 +6,7 @@
 #include "platform/framebuffer.hpp"
 #include "platform/host.hpp"
 #include "platform/key_codes.hpp"
-#include "script/script.hpp"
+#include "script/script_reader.hpp"
 
 namespace ravelpix {
 
@@ -21,7 +21,7 @@ class ScriptEnded : public std::runtime_error {
 // none, and a wait for a key carries out commands until one is queued.
 class ScriptHost : public Host {
   public:
-    ScriptHost(std::vector<ScriptCommand> commands, const Framebuffer& framebuffer);
+    ScriptHost(ScriptSource commands, const Framebuffer& framebuffer);
 
     PointerSample read_pointer() override;
     void show_pointer() override {}
@@ -34,12 +34,13 @@ class ScriptHost : public Host {
     void finish();
     // How many pointer reads the program made.
     long passes_read() const { return m_passes_read; }
+    // Why the script stopped short of its end (it changed or failed as it was read), or "".
+    const std::string& script_error() const { return m_commands.error(); }
 
   private:
     bool step();
 
-    std::vector<ScriptCommand> m_commands;
-    std::size_t m_next = 0;
+    ScriptSource m_commands;
     const Framebuffer& m_framebuffer;
     PointerSample m_pointer;
     long m_passes_granted = 0;
@@ -50,7 +51,7 @@ class ScriptHost : public Host {
 };
 
 // A script file's commands, or nothing after saying on standard error why it cannot be had.
-std::optional<std::vector<ScriptCommand>> load_script(const std::string& path);
+std::optional<ScriptSource> load_script(const std::string& path);
 
 // Runs the program headless from a script file, on an opened picture if one is given;
 // returns the exit status. A script writes no recovery files.

@@ -1,11 +1,13 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/host.hpp"
+#include "platform/text_lines.hpp"
 
 namespace ravelpix {
 
@@ -28,6 +30,11 @@ class ScriptError : public std::runtime_error {
 };
 
 std::vector<ScriptCommand> parse_script(std::string_view text);
+
+// No script line is longer; a longer one (not a comment) is a ScriptError.
+inline constexpr std::size_t max_script_line = 1 << 20;
+// The command of one line, nothing for a blank line or a comment; a ScriptError names the line.
+std::optional<ScriptCommand> parse_script_line(const TextLine& line);
 
 // The script word for a key: "a", "space", "hash", "enter", "f1", "ctrl+z", "close"...
 std::string key_word(const HostKey& key);

@@ -1,0 +1,57 @@
+#include "script/script_reader.hpp"
+
+#include <cerrno>
+#include <cstring>
+
+namespace ravelpix {
+
+namespace {
+
+// Why lines stopped coming before the end of the file, if they did.
+std::string read_failure(const TextLines& lines) {
+    return lines.error() ? std::strerror(lines.error()) : std::string();
+}
+
+} // namespace
+
+ScriptSource::ScriptSource(std::unique_ptr<RegularFile> file)
+    : m_file(std::move(file)), m_lines(std::make_unique<TextLines>(*m_file, max_script_line)) {}
+
+std::optional<ScriptCommand> ScriptSource::next() {
+    if (!m_lines) {
+        if (m_next >= m_commands.size()) return std::nullopt;
+        return m_commands[m_next++];
+    }
+    if (!m_error.empty()) return std::nullopt;
+    TextLine line;
+    try {
+        while (m_lines->next(line))
+            if (auto command = parse_script_line(line)) return command;
+        m_error = read_failure(*m_lines);
+    } catch (const ScriptError& error) {
+        m_error = error.what();
+    }
+    return std::nullopt;
+}
+
+std::variant<ScriptSource, std::string> open_script(const std::string& path) {
+    auto file = std::make_unique<RegularFile>(path);
+    if (!file->is_open()) return "cannot read script " + path + ": " + file->error();
+    // Every line is parsed before the first runs, so that a script that does not parse
+    // changes nothing.
+    {
+        TextLines lines(*file, max_script_line);
+        TextLine line;
+        try {
+            while (lines.next(line))
+                parse_script_line(line);
+        } catch (const ScriptError& error) {
+            return path + ": " + error.what();
+        }
+        if (lines.error()) return "cannot read script " + path + ": " + read_failure(lines);
+    }
+    if (!file->rewind()) return "cannot read script " + path + ": " + std::strerror(errno);
+    return ScriptSource(std::move(file));
+}
+
+} // namespace ravelpix
