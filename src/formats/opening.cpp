@@ -21,7 +21,12 @@ PictureFormat picture_format(RegularFile& file) {
     while (have < start.size() && (got = file.read(start.data() + have, start.size() - have)) > 0)
         have += static_cast<std::size_t>(got);
     file.rewind();
-    return have == start.size() && start == png_signature ? PictureFormat::png : PictureFormat::image_program;
+    start.resize(have);
+    // A signature harmed on its way (a transfer in text mode) still says PNG: the PNG reader
+    // then tells what is wrong with it, where an image program's first line would not.
+    const bool png = start == png_signature || (!start.empty() && start[0] == png_signature[0]) ||
+                     (start.size() >= 4 && start.compare(1, 3, "PNG") == 0);
+    return png ? PictureFormat::png : PictureFormat::image_program;
 }
 
 OpenedPicture open_picture(const std::string& path) {
