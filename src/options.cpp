@@ -17,6 +17,7 @@ const char* const usage_text =
     "  --play FILE     play the script FILE in the window; a key or click takes over\n"
     "  --help          show this help and exit\n"
     "  --version       show the version and exit\n"
+    "  --              the end of the options: what follows is the picture, whatever its name\n"
     "\n"
     "Keys: Escape ends the run (it offers to save first); Ctrl+Z undoes the last change to the\n"
     "canvas, Ctrl+Y or Ctrl+Shift+Z redoes it. A file dropped on the window opens as a change\n"
@@ -47,10 +48,17 @@ std::optional<int> whole_number(const std::string& text, int low, int high) {
 
 ParsedOptions parse_options(const std::vector<std::string>& arguments) {
     Options options;
+    bool options_ended = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         auto value = [&]() -> const std::string* { return i + 1 < arguments.size() ? &arguments[++i] : nullptr; };
-        if (argument == "--help") {
+        if (options_ended || argument.size() < 2 || argument[0] != '-') {
+            if (!options.picture.empty())
+                return {std::nullopt, "one picture at a time: '" + options.picture + "' and '" + argument + "'"};
+            options.picture = argument;
+        } else if (argument == "--") {
+            options_ended = true;
+        } else if (argument == "--help") {
             options.help = true;
         } else if (argument == "--version") {
             options.version = true;
@@ -69,12 +77,8 @@ ParsedOptions parse_options(const std::vector<std::string>& arguments) {
             const std::string* text = value();
             if (!text) return {std::nullopt, argument + " takes a file"};
             (argument == "--script" ? options.script : argument == "--record" ? options.record : options.play) = *text;
-        } else if (argument.size() > 1 && argument[0] == '-') {
-            return {std::nullopt, "unknown option '" + argument + "'"};
-        } else if (!options.picture.empty()) {
-            return {std::nullopt, "one picture at a time: '" + options.picture + "' and '" + argument + "'"};
         } else {
-            options.picture = argument;
+            return {std::nullopt, "unknown option '" + argument + "'"};
         }
     }
     return {options, {}};

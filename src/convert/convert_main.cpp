@@ -21,6 +21,8 @@ const char* const usage = "Usage: ravelpix-convert [OPTION]... INPUT OUTPUT\n"
                           "  --header title|exit   PNG to image program: the comment line of a title-bar save or of\n"
                           "                        an exit save (default: exit)\n"
                           "  --help                show this help and exit\n"
+                          "  --version             show the version and exit\n"
+                          "  --                    the end of the options: INPUT and OUTPUT follow, whatever their names\n"
                           "\n"
                           "The input is told apart by its content: a PNG by its signature, anything else is read as\n"
                           "an image program. Exit status: 0 done, 1 the input is not fit or the output cannot be\n"
@@ -34,10 +36,18 @@ int main(int argc, char** argv) {
     Mapping mapping = Mapping::nearest;
     SaveVariant header = SaveVariant::exit_save;
     bool png_options = false;
+    bool options_ended = false;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
-        if (argument == "--help") {
+        if (options_ended || argument.size() < 2 || argument[0] != '-') {
+            files.push_back(argument);
+        } else if (argument == "--") {
+            options_ended = true;
+        } else if (argument == "--help") {
             std::cout << usage;
+            return 0;
+        } else if (argument == "--version") {
+            std::cout << "ravelpix-convert " << RAVELPIX_VERSION << "\n";
             return 0;
         } else if (argument == "--dither") {
             mapping = Mapping::dither;
@@ -50,11 +60,9 @@ int main(int argc, char** argv) {
             }
             header = value == "title" ? SaveVariant::title_bar_save : SaveVariant::exit_save;
             png_options = true;
-        } else if (argument.size() > 1 && argument[0] == '-') {
+        } else {
             std::cerr << "ravelpix-convert: unknown option '" << argument << "'\nTry 'ravelpix-convert --help'.\n";
             return 2;
-        } else {
-            files.push_back(argument);
         }
     }
     if (files.size() != 2) {
