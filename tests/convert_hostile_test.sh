@@ -35,7 +35,7 @@ small_memory() { # small_memory NAME: the last run stayed within 16 MB resident
     [ -n "${ASAN_OPTIONS:-}" ] || check "$1 within 16 MB (used $(($(tail -n 1 rss.txt) / 1024)) MB)" \
         test "$(tail -n 1 rss.txt)" -le 16384
 }
-for chunk in iTXt pCAL sCAL sPLT tEXt zTXt iCCP eXIf prVt; do
+for chunk in iTXt pCAL sCAL sPLT tEXt zTXt iCCP eXIf sTER prVt IDAT; do
     file=chunk-$chunk.png
     expect "$file is refused" 1 /usr/bin/time -f %M -o rss.txt "$convert" "$file" kept.bas
     check "it says where $file ends" grep -qF "cannot read $file: truncated in its $chunk chunk" err.txt

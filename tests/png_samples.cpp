@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
     // A few bytes that say a chunk of nearly 2 GB follows, after the header of a picture and,
     // for the text, after all of a small picture too (read to its end, as its corner is all).
     const std::string claim("\x7f\xff\xff\x00", 4);
-    for (const char* chunk : {"iTXt", "pCAL", "sCAL", "sPLT", "tEXt", "zTXt", "iCCP", "eXIf", "prVt"})
+    for (const char* chunk : {"iTXt", "pCAL", "sCAL", "sPLT", "tEXt", "zTXt", "iCCP", "eXIf", "sTER", "prVt", "IDAT"})
         write_all(folder + "/chunk-" + chunk + ".png", small.substr(0, 33) + claim + chunk + "abc");
     if (!write_small(folder + "/tiny.png", 2, 2, PNG_INTERLACE_NONE)) return 1;
     const std::string tiny = read_all(folder + "/tiny.png");

@@ -72,6 +72,21 @@ ended 0 "the run with an undo did not end"
 cmp -s Undone.bas Click.bas || fail "Ctrl+Z did not bring back the canvas from before the drop"
 ok "a dropped picture opens, Ctrl+Z takes it back, a dropped non-picture changes nothing"
 
+# A dropped FIFO, with nobody writing to it, is refused at once: the window goes on.
+mkfifo Pipe.bas
+start 1
+click 150 120
+drop Pipe.bas
+at 400 400
+xdotool key Escape; sleep 0.2
+answer y
+answer AfterPipe
+saved AfterPipe.bas "the window did not go on after a FIFO was dropped"
+xdotool key space
+ended 0 "the run with a dropped FIFO did not end"
+cmp -s AfterPipe.bas Click.bas || fail "a dropped FIFO changed the canvas"
+ok "a dropped FIFO is refused and the window goes on"
+
 # Under a click-to-focus window manager, the click that focuses the window chooses a swatch.
 if command -v openbox >/dev/null; then
     openbox --sm-disable >"$work/openbox.log" 2>&1 &

@@ -21,9 +21,17 @@ ok() { echo "ok   $*"; }
 export XDG_STATE_HOME="$work/state"
 
 # xvfb [DEPTH]: a display of its own, 1600 x 1200, 24 bits unless told. Xvfb picks a free
-# display number itself, so tests started together never share one.
+# display number itself, so tests started together never share one; on a machine shared with
+# others, RAVELPIX_TEST_DISPLAY names the one number this test may take instead.
 xvfb() {
     rm -f "$work/display"
+    if [ -n "${RAVELPIX_TEST_DISPLAY:-}" ]; then
+        Xvfb ":$RAVELPIX_TEST_DISPLAY" -screen 0 "1600x1200x${1:-24}" -nolisten tcp >"$work/xvfb.log" 2>&1 &
+        xvfb_pid=$!
+        export DISPLAY=":$RAVELPIX_TEST_DISPLAY"
+        for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && return; sleep 0.1; done
+        fail "Xvfb did not answer on $DISPLAY"
+    fi
     Xvfb -displayfd 3 -screen 0 "1600x1200x${1:-24}" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!
     for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
