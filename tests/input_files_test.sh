@@ -6,11 +6,11 @@ program=$1
 convert=$2
 . "$(dirname "$0")/check_lib.sh"
 
-# refused NAME STATUS MESSAGE COMMAND...: ends within 10 s with STATUS and says MESSAGE.
+# refused NAME STATUS MESSAGE COMMAND...: ends within 5 s (it takes milliseconds) with STATUS and says MESSAGE.
 refused() {
     name=$1 status=$2 message=$3
     shift 3
-    expect "$name" "$status" timeout 10 "$@"
+    expect "$name" "$status" timeout 5 "$@"
     check "$name: says '$message'" grep -qF -- "$message" err.txt
 }
 
@@ -24,7 +24,7 @@ refused "a FIFO to play" 2 "ravelpix: cannot read script pipe: not a regular fil
     env -u DISPLAY -u WAYLAND_DISPLAY "$program" --play pipe
 refused "a FIFO to convert" 1 "ravelpix-convert: cannot read pipe: not a regular file" "$convert" pipe x.png
 refused "a device to convert" 1 "ravelpix-convert: cannot read /dev/zero: not a regular file" "$convert" /dev/zero x.png
-expect "a dropped FIFO does not hold up the run" 0 timeout 10 "$program" --script drop.script
+expect "a dropped FIFO does not hold up the run" 0 timeout 5 "$program" --script drop.script
 check "nothing was written" test ! -e x.png
 
 # frugal NAME MB STATUS MESSAGE COMMAND...: as refused, within MB megabytes of resident memory.
