@@ -64,4 +64,13 @@ printf '\357\273\277pass\rkey esc\rpass\rtype y\rkey enter\rtype Cr\rkey enter\r
 expect "a script with a byte-order mark and CR line ends" 0 "$program" --script cr.script
 check "its picture was saved" test -f Cr.bas
 
+# Messages show a file's control characters, never send them to the terminal.
+printf 'shot \033[2J/x.png\n' >escape.script
+expect "a shot into a folder that is not there" 1 "$program" --script escape.script
+check "names it with the escape shown" grep -qF 'cannot write \x1b[2J/x.png' err.txt
+printf 'defint a-z\nscreen\033[31m 12\n' >escape.bas
+expect "an image program with an escape in it" 1 "$convert" escape.bas x.png
+check "quotes it with the escape shown" grep -qF "found 'screen\x1b[31m 12'" err.txt
+check "and nothing raw" test "$(tr -d -c '\033' <err.txt | wc -c)" -eq 0
+
 finish

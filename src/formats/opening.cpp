@@ -5,6 +5,7 @@
 #include "formats/image_program_reader.hpp"
 #include "formats/picture_files.hpp"
 #include "formats/png_image.hpp"
+#include "platform/printable_text.hpp"
 
 namespace ravelpix {
 
@@ -42,7 +43,7 @@ OpenedPicture open_picture(const std::string& path) {
     } catch (const PngError& error) {
         // The message names the file already; keep its reason.
         const std::string message = error.what();
-        const std::string prefix = "cannot read " + path + ": ";
+        const std::string prefix = "cannot read " + printable(path) + ": ";
         return {std::nullopt, {}, message.starts_with(prefix) ? message.substr(prefix.size()) : message};
     } catch (const std::bad_alloc&) {
         return {std::nullopt, {}, "not enough memory to read it"};

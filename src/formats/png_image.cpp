@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/printable_text.hpp"
 #include "platform/screen_colours.hpp"
 
 namespace ravelpix {
@@ -172,7 +173,7 @@ struct IndexedImage {
 void write_indexed_png(const std::string& path, int width, int height, const std::uint8_t* pixels, int stride) {
     IndexedImage indexed(width, height);
     if (!png_image_write_to_file(&indexed.image, path.c_str(), 0, pixels, stride, indexed.colormap))
-        throw PngError("cannot write " + path + ": " + indexed.image.message);
+        throw PngError("cannot write " + printable(path) + ": " + indexed.image.message);
 }
 
 std::string indexed_png_bytes(int width, int height, const std::uint8_t* pixels, int stride) {
@@ -193,7 +194,7 @@ void write_screen_png(const std::string& path, const Framebuffer& framebuffer) {
 
 RgbImage read_png_rgb(const std::string& path, int max_width, int max_height) {
     RegularFile file(path);
-    if (!file.is_open()) throw PngError("cannot read " + path + ": " + file.error());
+    if (!file.is_open()) throw PngError("cannot read " + printable(path) + ": " + file.error());
     return read_png_rgb(file, path, max_width, max_height);
 }
 
@@ -204,14 +205,14 @@ RgbImage read_png_rgb(RegularFile& file, const std::string& path, int max_width,
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
         png_destroy_read_struct(&png, nullptr, nullptr);
-        throw PngError("cannot read " + path + ": out of memory");
+        throw PngError("cannot read " + printable(path) + ": out of memory");
     }
     struct Cleanup {
         png_structp& png;
         png_infop& info;
         ~Cleanup() { png_destroy_read_struct(&png, &info, nullptr); }
     } cleanup{png, info};
-    auto failed = [&](const char* what) { return PngError("cannot read " + path + ": " + what); };
+    auto failed = [&](const char* what) { return PngError("cannot read " + printable(path) + ": " + what); };
 
     int passes = 1;
     if (!read_header(png, info, context, input, passes)) throw failed(context.message);
