@@ -10,6 +10,7 @@
 #include "formats/picture_files.hpp"
 #include "edit/history.hpp"
 #include "formats/image_program_reader.hpp"
+#include "formats/opening.hpp"
 #include "dialogues/save_dialogue.hpp"
 #include "host/recording_host.hpp"
 #include "host/script_host.hpp"
@@ -175,6 +176,21 @@ void BM_save(benchmark::State& bench) {
     std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_save)->Unit(benchmark::kMicrosecond);
+
+// Opening a saved picture, as at start or on a drop: the file read a line at a time.
+void BM_open_saved_picture(benchmark::State& bench) {
+    auto program = std::make_unique<Program>();
+    const std::string folder = std::filesystem::temp_directory_path() / "ravelpix-bench-open";
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + "/bench.bas";
+    if (save_image_program(program->machine.output, read_canvas(program->machine.display.framebuffer()), path,
+                           SaveVariant::exit_save))
+        bench.SkipWithError("save failed");
+    for (auto _ : bench)
+        if (!open_picture(path).picture) bench.SkipWithError("open failed");
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_open_saved_picture)->Unit(benchmark::kMicrosecond);
 
 void BM_start_up(benchmark::State& bench) {
     for (auto _ : bench) {
