@@ -133,7 +133,7 @@ TEST(Convert, NamesTheLineAndWhatWasExpected) {
         // The file's control characters are shown, not sent to the terminal.
         {replace_line(good, 3, "\x1b[2J\x9b screen\x7f"), 3, "expected 'screen 12', found '\\x1b[2J\\x9b screen\\x7f'"},
         {replace_line(good, 30, "DATA 0\x07" + std::string(63, '0')), 30, "'\\x07' is not a hexadecimal digit"},
-        {replace_line(good, 3, "\xc3\xa9" "cran 12"), 3, "expected 'screen 12', found '\xc3\xa9" "cran 12'"},
+        {replace_line(good, 3, "\u00e9cran 12"), 3, "expected 'screen 12', found '\u00e9cran 12'"},
         // A line longer than any statement is refused, unless it is a comment.
         {replace_line(good, 40, "DATA " + std::string(70000, '0')), 40, "the line is longer than 65536 characters"},
         {"'" + std::string(100000, 'x') + "\n", 2, "the file ends; expected 'defint a-z'"},

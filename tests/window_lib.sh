@@ -26,10 +26,19 @@ export XDG_STATE_HOME="$work/state"
 xvfb() {
     rm -f "$work/display"
     if [ -n "${RAVELPIX_TEST_DISPLAY:-}" ]; then
-        Xvfb ":$RAVELPIX_TEST_DISPLAY" -screen 0 "1600x1200x${1:-24}" -nolisten tcp >"$work/xvfb.log" 2>&1 &
-        xvfb_pid=$!
         export DISPLAY=":$RAVELPIX_TEST_DISPLAY"
-        for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && return; sleep 0.1; done
+        # The server of a test that just ended may still hold the number: start again until
+        # it is free.
+        for _ in $(seq 50); do
+            Xvfb "$DISPLAY" -screen 0 "1600x1200x${1:-24}" -nolisten tcp >"$work/xvfb.log" 2>&1 &
+            xvfb_pid=$!
+            for _ in $(seq 50); do
+                kill -0 "$xvfb_pid" 2>/dev/null || break
+                xdotool getmouselocation >/dev/null 2>&1 && return
+                sleep 0.1
+            done
+            sleep 0.1
+        done
         fail "Xvfb did not answer on $DISPLAY"
     fi
     Xvfb -displayfd 3 -screen 0 "1600x1200x${1:-24}" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &

@@ -131,7 +131,8 @@ std::variant<Picture, ReadError> read_lines(TextLines& lines) {
     }
     while (have && !line.cut && trimmed(line.text).empty())
         advance();
-    if (!have) return stopped().value_or(ReadError{end_line(), "expected the size line 'DATA 200, 200', but the file ends"});
+    if (!have)
+        return stopped().value_or(ReadError{end_line(), "expected the size line 'DATA 200, 200', but the file ends"});
     if (line.cut) return overlong();
     if (!is_size_line(trimmed(line.text)))
         return ReadError{line.number, "expected the size line 'DATA 200, 200', found " + quoted(trimmed(line.text))};

@@ -22,7 +22,8 @@ constexpr std::uint64_t max_interlaced_pixels = 64ull * 1000 * 1000;
 // profile) and reads no text, so these are skipped as they are read, never held in memory,
 // however long a file says they are.
 // libpng takes the names five bytes apart, each ended by a zero.
-constexpr png_byte unused_chunks[] = "bKGD\0cHRM\0eXIf\0gAMA\0hIST\0iCCP\0iTXt\0oFFs\0pCAL\0pHYs\0sBIT\0sCAL\0sPLT\0sRGB\0tEXt\0tIME\0zTXt";
+constexpr png_byte unused_chunks[] =
+    "bKGD\0cHRM\0eXIf\0gAMA\0hIST\0iCCP\0iTXt\0oFFs\0pCAL\0pHYs\0sBIT\0sCAL\0sPLT\0sRGB\0tEXt\0tIME\0zTXt";
 // No chunk the reader keeps (a palette, its transparency) is larger.
 constexpr png_alloc_size_t max_chunk_bytes = 64 * 1024;
 // Wider or taller pictures are refused before any row is read.
@@ -112,8 +113,7 @@ bool decode_rows(Decode& d, ReadContext& context) {
 bool read_header(png_structp png, png_infop info, ReadContext& context, PngInput& input, int& passes) {
     if (setjmp(context.jump)) return false;
     png_set_read_fn(png, &input, read_input);
-    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, unused_chunks,
-                                static_cast<int>(sizeof unused_chunks / 5));
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, unused_chunks, static_cast<int>(sizeof unused_chunks / 5));
     png_set_user_limits(png, max_side, max_side);
     png_set_chunk_malloc_max(png, max_chunk_bytes);
     png_set_chunk_cache_max(png, 100);
