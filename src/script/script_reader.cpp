@@ -20,7 +20,7 @@ ScriptSource::ScriptSource(std::unique_ptr<RegularFile> file)
 std::optional<ScriptCommand> ScriptSource::next() {
     if (!m_lines) {
         if (m_next >= m_commands.size()) return std::nullopt;
-        return m_commands[m_next++];
+        return std::move(m_commands[m_next++]); // each is carried out once
     }
     if (!m_error.empty()) return std::nullopt;
     TextLine line;
