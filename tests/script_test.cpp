@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "formats/image_program.hpp"
 #include "script/script.hpp"
+#include "script/script_reader.hpp"
 #include "temp_folder.hpp"
 #include "test_support.hpp"
 
@@ -63,6 +65,35 @@ TEST(Script, EveryKeyReadsBackFromItsWord) {
         EXPECT_EQ(read.kind, key.kind) << word;
         EXPECT_EQ(read.code, key.code) << word;
     }
+}
+
+TEST(Script, AFileIsCheckedWholeThenReadAsItRuns) {
+    testing::TempFolder folder;
+    const std::string path = folder.path("long.script");
+    std::string text;
+    for (int i = 0; i < 100000; ++i)
+        text += "pass\n";
+    std::ofstream(path, std::ios::binary) << text;
+    std::ofstream(folder.path("bad.script"), std::ios::binary) << text << "jump\n";
+    EXPECT_EQ(std::get<std::string>(open_script(folder.path("bad.script"))),
+              folder.path("bad.script") + ": line 100001: unknown command 'jump'");
+    EXPECT_EQ(std::get<std::string>(open_script(folder.path("none.script"))),
+              "cannot read script " + folder.path("none.script") + ": No such file or directory");
+
+    auto opened = open_script(path);
+    ScriptSource& source = std::get<ScriptSource>(opened);
+    ASSERT_TRUE(source.next());
+    // Changed where it has not been read yet: it ends there, saying why.
+    {
+        std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(5 * 90000);
+        file << "jump";
+    }
+    int commands = 1;
+    while (source.next())
+        ++commands;
+    EXPECT_EQ(commands, 90000);
+    EXPECT_EQ(source.error(), "line 90001: unknown command 'jump'");
 }
 
 TEST(Script, RejectsMalformedLinesNamingTheLine) {
