@@ -26,10 +26,11 @@ const char* const usage_text =
     "Scripts, one command a line: move X Y, down/up [left|right|middle], pass [N], key NAME...\n"
     "(a character, esc enter backspace tab space hash, up down left right home end del ins\n"
     "pgup pgdn f1..f12, ctrl+z ctrl+y ctrl+shift+z and ctrl+ any letter, close), type TEXT,\n"
-    "clock HH:MM:SS, shot FILE, drop FILE, close. See ravelpix(1).\n"
+    "clock HH:MM:SS, idle SECONDS PASSES, shot FILE, drop FILE, close; recordings also carry\n"
+    "the pictures they read (opened, dropped). See ravelpix(1).\n"
     "\n"
     "Exit status: 0 at the normal end of a run; 1 when no window can be opened, a screenshot\n"
-    "cannot be written or the --record file cannot be created; 2 for a bad option, a script\n"
+    "cannot be written or the recording cannot be written; 2 for a bad option, a script\n"
     "that does not parse or a picture that cannot be read; 3 when a script ends while the\n"
     "program still waits for input; 4 when the run was cut short (a hangup, a lost display, a\n"
     "second close or termination request) after keeping the unsaved picture in a recovery\n"
@@ -81,6 +82,8 @@ ParsedOptions parse_options(const std::vector<std::string>& arguments) {
             return {std::nullopt, "unknown option '" + argument + "'"};
         }
     }
+    if (!options.script.empty() && (!options.record.empty() || !options.play.empty()))
+        return {std::nullopt, "--script runs without a window; --record and --play are for the window"};
     return {options, {}};
 }
 

@@ -8,7 +8,7 @@
 #include "formats/colour_mapping.hpp"
 #include "formats/opening.hpp"
 #include "host/web_host.hpp"
-#include "mainloop/run_flow.hpp"
+#include "platform/key_codes.hpp"
 #include "platform/latin1.hpp"
 
 using namespace ravelpix;
@@ -40,30 +40,10 @@ EM_BOOL on_release(int, const EmscriptenMouseEvent* event, void* data) {
     return EM_FALSE;
 }
 
-struct NamedKey {
-    const char* name;
-    HostKey key;
-};
-constexpr NamedKey page_keys[] = {
-    {"Escape", character_key(escape_key)},        {"Enter", character_key(enter_key)},
-    {"Backspace", character_key(backspace_key)},  {"Tab", character_key(tab_key)},
-    {"ArrowUp", extended_key(scan_code::up)},     {"ArrowDown", extended_key(scan_code::down)},
-    {"ArrowLeft", extended_key(scan_code::left)}, {"ArrowRight", extended_key(scan_code::right)},
-    {"Home", extended_key(scan_code::home)},      {"End", extended_key(scan_code::end)},
-    {"PageUp", extended_key(scan_code::page_up)}, {"PageDown", extended_key(scan_code::page_down)},
-    {"Insert", extended_key(scan_code::insert)},  {"Delete", extended_key(scan_code::del)},
-    {"F1", extended_key(scan_code::f1)},          {"F2", extended_key(scan_code::f2)},
-    {"F3", extended_key(scan_code::f3)},          {"F4", extended_key(scan_code::f4)},
-    {"F5", extended_key(scan_code::f5)},          {"F6", extended_key(scan_code::f6)},
-    {"F7", extended_key(scan_code::f7)},          {"F8", extended_key(scan_code::f8)},
-    {"F9", extended_key(scan_code::f9)},          {"F10", extended_key(scan_code::f10)},
-    {"F11", extended_key(scan_code::f11)},        {"F12", extended_key(scan_code::f12)},
-};
-
 EM_BOOL on_key(int, const EmscriptenKeyboardEvent* event, void* data) {
     auto* host = static_cast<WebHost*>(data);
-    for (const NamedKey& named : page_keys)
-        if (std::strcmp(event->key, named.name) == 0) {
+    for (const NamedKey& named : named_keys)
+        if (!named.dom_name.empty() && named.dom_name == event->key) {
             host->key_event(named.key);
             return EM_TRUE;
         }
@@ -71,10 +51,9 @@ EM_BOOL on_key(int, const EmscriptenKeyboardEvent* event, void* data) {
     if (!text || text->size() != 1) return EM_FALSE; // Shift, Control and the like
     const char c = (*text)[0];
     if (event->ctrlKey && !event->altKey && !event->metaKey) {
-        const char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-        if (lower < 'a' || lower > 'z') return EM_FALSE;
-        host->key_event(control_key(event->shiftKey ? static_cast<char>(lower - 'a' + 'A') : lower));
-        return EM_TRUE;
+        const std::optional<Key> key = control_chord(c, event->shiftKey);
+        if (key) host->key_event(*key);
+        return key ? EM_TRUE : EM_FALSE;
     }
     // A chord is not text.
     if (event->altKey || event->metaKey || event->ctrlKey) return EM_FALSE;
@@ -111,7 +90,7 @@ OpenedPicture open_on_page(const std::string& path) {
 
 extern "C" {
 EMSCRIPTEN_KEEPALIVE void ravelpix_step(WebHost* host, int passes) {
-    host->grant_passes(passes);
+    host->step(passes);
 }
 EMSCRIPTEN_KEEPALIVE double ravelpix_passes(WebHost* host) {
     return static_cast<double>(host->passes_run());
@@ -133,21 +112,15 @@ EMSCRIPTEN_KEEPALIVE void ravelpix_drop(WebHost* host, const char* path) {
 }
 }
 
+// The page's host lives as long as the page: main returns and the browser's events and
+// frames drive it from then on.
 int main() {
-    auto framebuffer = std::make_unique<Framebuffer>();
-    WebHost host(*framebuffer, 500, page_wants_steps() != 0);
-    DownloadingFileCalls file_calls;
-    emscripten_set_mousedown_callback("#screen", &host, EM_TRUE, on_mouse);
-    emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, &host, EM_TRUE, on_release);
-    emscripten_set_mousemove_callback("#screen", &host, EM_TRUE, on_mouse);
-    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, &host, EM_TRUE, on_key);
-    page_ready(&host);
-    // The end of a run shows the farewell; a key then starts a new run.
-    for (;;) {
-        Machine machine(*framebuffer, host, file_calls);
-        PaintState state;
-        Session session;
-        session.read_picture = open_on_page;
-        run_program(state, machine, &session);
-    }
+    auto* host = new WebHost(500, page_wants_steps() != 0, open_on_page);
+    emscripten_set_mousedown_callback("#screen", host, EM_TRUE, on_mouse);
+    emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, host, EM_TRUE, on_release);
+    emscripten_set_mousemove_callback("#screen", host, EM_TRUE, on_mouse);
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, host, EM_TRUE, on_key);
+    host->start();
+    page_ready(host);
+    return 0;
 }

@@ -92,15 +92,11 @@ TEST(Recovery, TheExitOfferEndsTheCopyAndAClosedOfferKeepsIt) {
         const std::string path = folder.path("recovery-1.bas");
         testing::ProgramRun program(c.script);
         RecoveryCopy copy(folder.root().string(), path, Picture{});
-        Session session;
-        session.recovery = &copy;
-        RunEnd end{};
-        try {
-            end = run_program(program.state, program.machine, &session);
-        } catch (const ScriptEnded&) {
-            FAIL() << c.script;
-        }
-        EXPECT_EQ(end, c.end) << c.script;
+        program.session.recovery = &copy;
+        ASSERT_TRUE(program.run()) << c.script;
+        EXPECT_EQ(program.run_->program.run(0).kind,
+                  c.end == RunEnd::finished ? Outcome::Kind::finished : Outcome::Kind::abandoned)
+            << c.script;
         copy.write_now(program.framebuffer);
         EXPECT_EQ(std::filesystem::exists(path), c.kept) << c.script;
     }

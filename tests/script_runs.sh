@@ -47,8 +47,9 @@ check "opens no window" test ! -s out.txt
 expect "open a missing file" 2 "$program" --script quit.script missing.bas
 check "says so" grep -q "missing.bas: No such file or directory" err.txt
 expect "two pictures" 2 "$program" Cat.bas Pic.bas
-expect "a recording that cannot be created" 1 env -u DISPLAY -u WAYLAND_DISPLAY "$program" --record nowhere/x.script
-check "says so before any window" grep -q "cannot create nowhere/x.script" err.txt
+expect "a recording without a window" 1 env -u DISPLAY -u WAYLAND_DISPLAY "$program" --record unmade.script
+check "says why" grep -q "cannot open a window" err.txt
+check "leaves no recording" test ! -e unmade.script
 expect "a script to play that does not parse" 2 "$program" --play bad.script
 "$program" --help >help.txt
 check "help shows the keys and the script words" grep -q "ctrl+shift+z.*" help.txt

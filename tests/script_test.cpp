@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "formats/image_program.hpp"
+#include "platform/key_codes.hpp"
 #include "script/script.hpp"
 #include "script/script_reader.hpp"
 #include "temp_folder.hpp"
@@ -35,11 +36,11 @@ TEST(Script, ParsesEveryCommand) {
     EXPECT_EQ(commands[4].count, 25);
     ASSERT_EQ(commands[5].keys.size(), 4u);
     EXPECT_EQ(commands[5].keys[1].code, 27);
-    EXPECT_EQ(commands[5].keys[2].kind, HostKey::Kind::extended);
+    EXPECT_EQ(commands[5].keys[2].kind, Key::Kind::extended);
     EXPECT_EQ(commands[5].keys[2].code, 134);
     EXPECT_EQ(commands[5].keys[3].code, ' ');
     std::string typed;
-    for (const HostKey& key : commands[6].keys)
+    for (const Key& key : commands[6].keys)
         typed += static_cast<char>(key.code);
     EXPECT_EQ(typed, " two  # not a comment");
     EXPECT_EQ(commands[7].count, 12 * 3600 + 34 * 60 + 56);
@@ -50,20 +51,17 @@ TEST(Script, ParsesEveryCommand) {
 
 // A recording writes each key as its script word; the script must read back the same key.
 TEST(Script, EveryKeyReadsBackFromItsWord) {
-    std::vector<HostKey> keys = {character_key('a'),  character_key('Z'),  character_key('#'),
-                                 character_key(' '),  character_key('\xE9'), character_key(escape_key),
-                                 character_key(enter_key), character_key(backspace_key), character_key(tab_key),
-                                 control_key('z'),    control_key('Z'),    close_request};
-    for (const NamedScanCode& named : extended_key_names)
-        keys.push_back(extended_key(named.code));
-    for (const HostKey& key : keys) {
+    std::vector<Key> keys = {character_key('a'), character_key('Z'), character_key('#'), character_key(' '),
+                             character_key('\xE9'), *control_chord('z', false), *control_chord('z', true),
+                             close_request};
+    for (const NamedKey& named : named_keys)
+        keys.push_back(named.key);
+    for (const Key& key : keys) {
         const std::string word = key_word(key);
         const auto commands = parse_script("key " + word + "\n");
         ASSERT_EQ(commands.size(), 1u) << word;
         ASSERT_EQ(commands[0].keys.size(), 1u) << word;
-        const HostKey read = commands[0].keys[0];
-        EXPECT_EQ(read.kind, key.kind) << word;
-        EXPECT_EQ(read.code, key.code) << word;
+        EXPECT_EQ(commands[0].keys[0], key) << word;
     }
 }
 

@@ -66,7 +66,7 @@ TEST(WindowKeys, EachKeyPressStandsForItsKey) {
     struct Case {
         SDL_Keycode key;
         Uint16 modifiers;
-        std::optional<HostKey> expected;
+        std::optional<Key> expected;
     };
     const Case cases[] = {
         {SDLK_ESCAPE, 0, character_key(escape_key)},
@@ -84,19 +84,15 @@ TEST(WindowKeys, EachKeyPressStandsForItsKey) {
         {SDLK_KP_1, KMOD_NUM, std::nullopt},
         {SDLK_KP_5, 0, std::nullopt},
         {SDLK_a, 0, std::nullopt},
-        {SDLK_z, KMOD_LCTRL, control_key('z')},
-        {SDLK_z, KMOD_RCTRL | KMOD_LSHIFT, control_key('Z')},
-        {SDLK_y, KMOD_CTRL | KMOD_NUM, control_key('y')},
+        {SDLK_z, KMOD_LCTRL, control_chord('z', false)},
+        {SDLK_z, KMOD_RCTRL | KMOD_LSHIFT, control_chord('z', true)},
+        {SDLK_y, KMOD_CTRL | KMOD_NUM, control_chord('y', false)},
         {SDLK_z, KMOD_CTRL | KMOD_LALT, std::nullopt},
         {SDLK_LALT, 0, std::nullopt},
     };
     for (const Case& c : cases) {
-        const std::optional<HostKey> got = key_for_press(c.key, c.modifiers);
-        ASSERT_EQ(got.has_value(), c.expected.has_value()) << c.key;
-        if (got) {
-            EXPECT_EQ(got->kind, c.expected->kind) << c.key;
-            EXPECT_EQ(got->code, c.expected->code) << c.key;
-        }
+        const std::optional<Key> got = key_for_press(c.key, c.modifiers);
+        EXPECT_EQ(got, c.expected) << c.key;
     }
 }
 
@@ -111,11 +107,11 @@ TEST(WindowKeys, ChordsAreNoText) {
 }
 
 TEST(WindowKeys, TextBecomesLatin1Characters) {
-    KeyQueue keys;
-    queue_text("a\xc3\xa9\xe2\x82\xac\x7f\xc3", keys); // a, é, the euro sign, DEL, a cut sequence
+    Input input;
+    post_text("a\xc3\xa9\xe2\x82\xac\x7f\xc3", input); // a, é, the euro sign, DEL, a cut sequence
     std::string got;
-    while (const auto key = keys.pop())
-        got += static_cast<char>(key->code);
+    while (const auto key = input.take_key(false))
+        got += key->character();
     EXPECT_EQ(got, "a\xe9");
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -15,9 +16,11 @@ class PngError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Writes colour numbers as an indexed PNG whose palette entry i is colour i's screen colour.
-void write_indexed_png(const std::string& path, int width, int height, const std::uint8_t* pixels, int stride);
-void write_screen_png(const std::string& path, const Framebuffer& framebuffer);
+// Writes colour numbers as an indexed PNG whose palette entry i is colour i's screen colour;
+// the reason when it cannot.
+std::optional<std::string> write_indexed_png(const std::string& path, int width, int height,
+                                             const std::uint8_t* pixels, int stride);
+std::optional<std::string> write_screen_png(const std::string& path, const Framebuffer& framebuffer);
 // The same PNG as bytes in memory.
 std::string indexed_png_bytes(int width, int height, const std::uint8_t* pixels, int stride);
 

@@ -1,56 +1,29 @@
 #pragma once
-#include <stdexcept>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "formats/opening.hpp"
-#include "platform/framebuffer.hpp"
-#include "platform/host.hpp"
-#include "platform/key_codes.hpp"
-#include "script/script_reader.hpp"
+#include "mainloop/run.hpp"
+#include "script/script_feed.hpp"
 
 namespace ravelpix {
 
-// The script ran out while the program still waited for input.
-class ScriptEnded : public std::runtime_error {
-  public:
-    ScriptEnded() : std::runtime_error("the script ended while the program was still waiting for input") {}
+// How a run on a script came to its end.
+struct ScriptRunEnd {
+    enum class Kind { ended, ran_out, shot_failed, script_failed };
+    Kind kind = Kind::ended;
+    // Why a screenshot could not be written, or why the script stopped short ("line N: ...").
+    std::string message;
 };
 
-// A headless host that replays a script. Commands are carried out only when the program
-// asks for input: a pointer read takes one granted pass, a key poll takes a queued key or
-// none, and a wait for a key carries out commands until one is queued.
-class ScriptHost : public Host {
-  public:
-    ScriptHost(ScriptSource commands, const Framebuffer& framebuffer);
+// The headless host: runs the program on a script, the passes it grants at once, until the
+// program ends (the rest of the script is then carried out: a last shot, say) or the script
+// runs out while the program still waits for input.
+ScriptRunEnd run_on_script(Run& run, ScriptFeed& feed);
 
-    PointerSample read_pointer() override;
-    void show_pointer() override {}
-    std::optional<HostKey> poll_key() override;
-    HostKey wait_key() override;
-    int seconds_since_midnight() override { return m_clock; }
-    std::optional<std::string> poll_drop() override;
-
-    // Carries out what is left once the program has ended (a last shot, say).
-    void finish();
-    // How many pointer reads the program made.
-    long passes_read() const { return m_passes_read; }
-    // Why the script stopped short of its end (it changed or failed as it was read), or "".
-    const std::string& script_error() const { return m_commands.error(); }
-
-  private:
-    bool step();
-
-    ScriptSource m_commands;
-    const Framebuffer& m_framebuffer;
-    PointerSample m_pointer;
-    long m_passes_granted = 0;
-    long m_passes_read = 0;
-    KeyQueue m_keys;
-    ArrivalQueue<std::string> m_drops;
-    int m_clock = 0;
-};
-
-// A script file's commands, or nothing after saying on standard error why it cannot be had.
+// A script file, checked whole and opened to be read as it runs, or nothing after saying on
+// standard error why it cannot be had.
 std::optional<ScriptSource> load_script(const std::string& path);
 
 // Runs the program headless from a script file, on an opened picture if one is given;

@@ -23,9 +23,7 @@ constexpr PixelRect whole_screen{0, 0, screen_width - 1, screen_height - 1};
 
 Display::Display(Framebuffer& framebuffer) : m_fb(framebuffer) {}
 
-void Display::set_mode(int /*mode*/) {
-    // Both modes the program uses start from a black screen with the default text state;
-    // mode 13 is only ever passed through on the way back to mode 12.
+void Display::clear_screen() {
     m_clip = whole_screen;
     fill_screen_rect(whole_screen, 0);
     m_origin_x = 0;

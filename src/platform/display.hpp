@@ -25,7 +25,8 @@ class Display {
   public:
     explicit Display(Framebuffer& framebuffer);
 
-    void set_mode(int mode);
+    // A black screen, the whole screen as the viewport, the default text colour, the cursor home.
+    void clear_screen();
 
     void set_pixel(int x, int y, int colour);
     int read_pixel(int x, int y) const;

@@ -9,10 +9,23 @@ namespace {
 
 // Why lines stopped coming before the end of the file, if they did.
 std::string read_failure(const TextLines& lines) {
-    return lines.error() ? std::strerror(lines.error()) : std::string();
+    if (!lines.error()) return {};
+    return "line " + std::to_string(lines.count() + 1) + ": " + std::strerror(lines.error());
+}
+
+// The first opened picture once command has been seen.
+std::shared_ptr<const OpenedPicture> note_opened(const std::shared_ptr<const OpenedPicture>& so_far,
+                                                 const ScriptCommand* command) {
+    if (so_far || !command || command->kind != ScriptCommand::Kind::opened) return so_far;
+    return command->picture;
 }
 
 } // namespace
+
+ScriptSource::ScriptSource(std::vector<ScriptCommand> commands) : m_commands(std::move(commands)) {
+    for (const ScriptCommand& command : m_commands)
+        m_first_opened = note_opened(m_first_opened, &command);
+}
 
 ScriptSource::ScriptSource(std::unique_ptr<RegularFile> file)
     : m_file(std::move(file)), m_lines(std::make_unique<TextLines>(*m_file, max_script_line)) {}
@@ -23,10 +36,9 @@ std::optional<ScriptCommand> ScriptSource::next() {
         return std::move(m_commands[m_next++]); // each is carried out once
     }
     if (!m_error.empty()) return std::nullopt;
-    TextLine line;
     try {
-        while (m_lines->next(line))
-            if (auto command = parse_script_line(line)) return command;
+        while (m_lines->next(m_line))
+            if (auto command = parse_script_line(m_line)) return command;
         m_error = read_failure(*m_lines);
     } catch (const ScriptError& error) {
         m_error = error.what();
@@ -39,19 +51,22 @@ std::variant<ScriptSource, std::string> open_script(const std::string& path) {
     if (!file->is_open()) return "cannot read script " + path + ": " + file->error();
     // Every line is parsed before the first runs, so that a script that does not parse
     // changes nothing.
+    std::shared_ptr<const OpenedPicture> opened;
     {
         TextLines lines(*file, max_script_line);
         TextLine line;
         try {
             while (lines.next(line))
-                parse_script_line(line);
+                if (const auto command = parse_script_line(line)) opened = note_opened(opened, &*command);
         } catch (const ScriptError& error) {
             return path + ": " + error.what();
         }
         if (lines.error()) return "cannot read script " + path + ": " + read_failure(lines);
     }
     if (!file->rewind()) return "cannot read script " + path + ": " + std::strerror(errno);
-    return ScriptSource(std::move(file));
+    ScriptSource source(std::move(file));
+    source.m_first_opened = std::move(opened);
+    return source;
 }
 
 } // namespace ravelpix

@@ -16,12 +16,15 @@ namespace ravelpix {
 class ScriptSource {
   public:
     // A script already parsed, as the tests write them.
-    ScriptSource(std::vector<ScriptCommand> commands) : m_commands(std::move(commands)) {}
+    ScriptSource(std::vector<ScriptCommand> commands);
 
     // The next command, or nothing at the end of the script. A file that no longer parses
     // or can no longer be read where it is read again ends there; error() says why.
     std::optional<ScriptCommand> next();
     const std::string& error() const { return m_error; }
+    // The picture of the script's first 'opened' line (the picture a recorded run opened),
+    // or nothing.
+    const std::shared_ptr<const OpenedPicture>& first_opened() const { return m_first_opened; }
 
   private:
     friend std::variant<ScriptSource, std::string> open_script(const std::string& path);
@@ -31,7 +34,9 @@ class ScriptSource {
     std::size_t m_next = 0;
     std::unique_ptr<RegularFile> m_file;
     std::unique_ptr<TextLines> m_lines;
+    TextLine m_line; // kept, so its text's room is too
     std::string m_error;
+    std::shared_ptr<const OpenedPicture> m_first_opened;
 };
 
 // A script file, checked whole before anything runs (every line must parse), or the message

@@ -4,12 +4,12 @@
 
 namespace ravelpix {
 
-void write_indexed_png(const std::string& path, int, int, const std::uint8_t*, int) {
-    throw PngError("cannot write " + path + ": no PNG in the browser build");
+std::optional<std::string> write_indexed_png(const std::string& path, int, int, const std::uint8_t*, int) {
+    return "cannot write " + path + ": no PNG in the browser build";
 }
 
-void write_screen_png(const std::string& path, const Framebuffer&) {
-    throw PngError("cannot write " + path + ": no PNG in the browser build");
+std::optional<std::string> write_screen_png(const std::string& path, const Framebuffer&) {
+    return "cannot write " + path + ": no PNG in the browser build";
 }
 
 std::string indexed_png_bytes(int, int, const std::uint8_t*, int) {
