@@ -5,6 +5,7 @@
 
 #include "formats/image_program.hpp"
 #include "platform/key_codes.hpp"
+#include "script/recorder.hpp"
 #include "script/script.hpp"
 #include "script/script_reader.hpp"
 #include "temp_folder.hpp"
@@ -92,6 +93,68 @@ TEST(Script, AFileIsCheckedWholeThenReadAsItRuns) {
         ++commands;
     EXPECT_EQ(commands, 90000);
     EXPECT_EQ(source.error(), "line 90001: unknown command 'jump'");
+}
+
+TEST(Script, AScriptChangedUnderItsRunEndsTheRunSayingWhy) {
+    testing::TempFolder folder;
+    const std::string path = folder.path("long.script");
+    std::string text;
+    for (int i = 0; i < 100000; ++i)
+        text += "pass\n";
+    std::ofstream(path, std::ios::binary) << text << "close\n";
+    auto opened = open_script(path);
+    ScriptFeed feed(std::move(std::get<ScriptSource>(opened)));
+    const auto run = std::make_unique<ravelpix::Run>(RunSetup{nullptr, std::nullopt, nullptr, feed.reader()});
+    ASSERT_EQ(feed.feed(run->machine.input, false, run->framebuffer), ScriptFeed::Fed::ready);
+    {
+        std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(5 * 90000);
+        file << "jump";
+    }
+    const ScriptRunEnd end = run_on_script(*run, feed);
+    EXPECT_EQ(end.kind, ScriptRunEnd::Kind::script_failed);
+    EXPECT_EQ(end.message, "line 90001: unknown command 'jump'");
+    EXPECT_EQ(run->program.passes_run(), 90000);
+}
+
+// A recording's opened and dropped pictures read back from the file, a line at a time, with
+// names that hold any byte: line ends, quotes, backslashes.
+TEST(Script, RecordedPicturesReadBackWithTheirNames) {
+    testing::TempFolder folder;
+    const std::string path = folder.path("rec.script");
+    const Picture painted = testing::sixteen_colours();
+    const std::string names[] = {"O\rP\nQ", "A\r\nB\"\\\x7f\xe9", "\r"};
+    {
+        std::FILE* out = std::fopen(path.c_str(), "w");
+        ASSERT_TRUE(out);
+        Recorder recorder(out, path);
+        recorder.opened({painted, names[0], {}});
+        recorder.pointer_read({1, 2, 0});
+        recorder.drop_taken("first");
+        recorder.picture_read("first", {Picture{}, names[1], {}});
+        recorder.pointer_read({1, 2, 0});
+        recorder.drop_taken(names[2]);
+        recorder.picture_read(names[2], {std::nullopt, {}, "No such\nfile"});
+        recorder.finish();
+        ASSERT_FALSE(recorder.error());
+        std::fclose(out);
+    }
+    auto opened = open_script(path);
+    ASSERT_TRUE(std::holds_alternative<ScriptSource>(opened)) << std::get<std::string>(opened);
+    ScriptSource& source = std::get<ScriptSource>(opened);
+    ASSERT_TRUE(source.first_opened());
+    EXPECT_EQ(source.first_opened()->name, names[0]);
+    EXPECT_EQ(source.first_opened()->picture, painted);
+    std::vector<std::shared_ptr<const OpenedPicture>> dropped;
+    while (const auto command = source.next())
+        if (command->kind == ScriptCommand::Kind::dropped) dropped.push_back(command->picture);
+    EXPECT_EQ(source.error(), "");
+    ASSERT_EQ(dropped.size(), 2u);
+    EXPECT_EQ(dropped[0]->name, names[1]);
+    EXPECT_EQ(dropped[0]->picture, Picture{});
+    EXPECT_EQ(dropped[1]->name, shown_name(names[2]));
+    EXPECT_FALSE(dropped[1]->picture);
+    EXPECT_EQ(dropped[1]->error, "No such\nfile");
 }
 
 TEST(Script, RejectsMalformedLinesNamingTheLine) {
