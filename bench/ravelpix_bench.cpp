@@ -1,6 +1,7 @@
 // The program's hot paths, stepped by hand: no window, no script.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -70,9 +71,8 @@ void BM_pass_idle_recording(benchmark::State& bench) {
 BENCHMARK(BM_pass_idle_recording);
 
 // A minute of painting at the default pass rate (30,000 passes: strokes with every tool, the
-// rainbow and a spray; the fill tool clicked, as it is used), replayed headless from the start
-// to the farewell.
-void BM_replay_minute(benchmark::State& bench) {
+// rainbow and a spray; the fill tool clicked, as it is used), from the start to the farewell.
+std::string minute_script() {
     std::string script = "clock 10:00:00\n";
     const int tool_buttons[][2] = {{305, 185}, {305, 219}, {305, 236}, {305, 253}, {322, 185},
                                    {322, 202}, {322, 253}, {322, 236}, {305, 202}, {322, 219}};
@@ -88,8 +88,12 @@ void BM_replay_minute(benchmark::State& bench) {
                               std::to_string(60 + i * 5 % 150) + "\npass 25\nup\npass 49\n");
         if (i % 60 == 59) script += "clock 10:00:" + std::to_string(10 + i / 60 * 10) + "\n";
     }
-    script += "key esc\npass\ntype n\nkey enter\nkey space\n";
-    const std::vector<ScriptCommand> commands = parse_script(script);
+    return script + "key esc\npass\ntype n\nkey enter\nkey space\n";
+}
+
+// That minute replayed headless from commands in memory.
+void BM_replay_minute(benchmark::State& bench) {
+    const std::vector<ScriptCommand> commands = parse_script(minute_script());
     long passes = 0;
     for (auto _ : bench) {
         const auto run = std::make_unique<Run>(RunSetup{});
@@ -100,6 +104,27 @@ void BM_replay_minute(benchmark::State& bench) {
     bench.counters["passes"] = static_cast<double>(passes);
 }
 BENCHMARK(BM_replay_minute)->Unit(benchmark::kMillisecond);
+
+// That minute replayed from its file as --script does: every line checked, then read again a
+// command at a time as it runs.
+void BM_replay_minute_file(benchmark::State& bench) {
+    const std::string folder = std::filesystem::temp_directory_path() / "ravelpix-bench-script";
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + "/minute.script";
+    std::FILE* out = std::fopen(path.c_str(), "w");
+    const std::string script = minute_script();
+    if (!out || std::fwrite(script.data(), 1, script.size(), out) != script.size() || std::fclose(out) != 0)
+        bench.SkipWithError("cannot write the script");
+    for (auto _ : bench) {
+        auto source = open_script(path);
+        if (!std::holds_alternative<ScriptSource>(source)) bench.SkipWithError("the script does not open");
+        const auto run = std::make_unique<Run>(RunSetup{});
+        ScriptFeed feed(std::move(std::get<ScriptSource>(source)));
+        if (run_on_script(*run, feed).kind != ScriptRunEnd::Kind::ended) bench.SkipWithError("the replay failed");
+    }
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_replay_minute_file)->Unit(benchmark::kMillisecond);
 
 // Idle passes with the recovery copy armed: the canvas holds a change the copy is to keep.
 void BM_pass_idle_recovery(benchmark::State& bench) {
