@@ -1,6 +1,7 @@
 // The program's hot paths, stepped by hand: no window, no script.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -10,6 +11,7 @@
 #include "formats/picture_files.hpp"
 #include "edit/history.hpp"
 #include "formats/image_program_reader.hpp"
+#include "formats/opening.hpp"
 #include "dialogues/save_dialogue.hpp"
 #include "host/script_host.hpp"
 #include "keep/recovery.hpp"
@@ -88,11 +90,10 @@ std::string minute_script() {
                               std::to_string(60 + i * 5 % 150) + "\npass 25\nup\npass 49\n");
         if (i % 60 == 59) script += "clock 10:00:" + std::to_string(10 + i / 60 * 10) + "\n";
     }
-    script += "key esc\npass\ntype n\nkey enter\nkey space\n";
-    return script;
+    return script + "key esc\npass\ntype n\nkey enter\nkey space\n";
 }
 
-// That minute replayed headless.
+// That minute replayed headless from commands in memory.
 void BM_replay_minute(benchmark::State& bench) {
     const std::vector<ScriptCommand> commands = parse_script(minute_script());
     long passes = 0;
@@ -125,6 +126,27 @@ void BM_timelapse_minute(benchmark::State& bench) {
     bench.counters["KB"] = static_cast<double>(bytes) / 1000;
 }
 BENCHMARK(BM_timelapse_minute)->Unit(benchmark::kMillisecond);
+
+// That minute replayed from its file as --script does: every line checked, then read again a
+// command at a time as it runs.
+void BM_replay_minute_file(benchmark::State& bench) {
+    const std::string folder = std::filesystem::temp_directory_path() / "ravelpix-bench-script";
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + "/minute.script";
+    std::FILE* out = std::fopen(path.c_str(), "w");
+    const std::string script = minute_script();
+    if (!out || std::fwrite(script.data(), 1, script.size(), out) != script.size() || std::fclose(out) != 0)
+        bench.SkipWithError("cannot write the script");
+    for (auto _ : bench) {
+        auto source = open_script(path);
+        if (!std::holds_alternative<ScriptSource>(source)) bench.SkipWithError("the script does not open");
+        const auto run = std::make_unique<Run>(RunSetup{});
+        ScriptFeed feed(std::move(std::get<ScriptSource>(source)));
+        if (run_on_script(*run, feed).kind != ScriptRunEnd::Kind::ended) bench.SkipWithError("the replay failed");
+    }
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_replay_minute_file)->Unit(benchmark::kMillisecond);
 
 // Idle passes with the recovery copy armed: the canvas holds a change the copy is to keep.
 void BM_pass_idle_recovery(benchmark::State& bench) {
@@ -184,6 +206,21 @@ void BM_save(benchmark::State& bench) {
     std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_save)->Unit(benchmark::kMicrosecond);
+
+// Opening a saved picture, as at start or on a drop: the file read a line at a time.
+void BM_open_saved_picture(benchmark::State& bench) {
+    auto program = std::make_unique<Program>();
+    const std::string folder = std::filesystem::temp_directory_path() / "ravelpix-bench-open";
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + "/bench.bas";
+    if (save_image_program(program->machine.output, read_canvas(program->machine.display.framebuffer()), path,
+                           SaveVariant::exit_save))
+        bench.SkipWithError("save failed");
+    for (auto _ : bench)
+        if (!open_picture(path).picture) bench.SkipWithError("open failed");
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_open_saved_picture)->Unit(benchmark::kMicrosecond);
 
 void BM_start_up(benchmark::State& bench) {
     for (auto _ : bench) {

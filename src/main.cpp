@@ -26,6 +26,7 @@ int report(const WindowEnd& end, RecoveryCopy* keeper, const Framebuffer& frameb
     if (keeper) keeper->write_now(framebuffer);
     if (!end.message.empty()) std::cerr << "ravelpix: " << end.message << "\n";
     std::cerr << recovery_told(keeper);
+    if (end.kind == WindowEnd::Kind::script_failed) return 2;
     return end.kind == WindowEnd::Kind::shot_failed ? 1 : recovery_status(keeper);
 }
 
@@ -44,9 +45,9 @@ int run_window(const Options& options, std::optional<OpenedPicture> opened) {
     }
     std::optional<ScriptFeed> played;
     if (!options.play.empty()) {
-        std::optional<std::vector<ScriptCommand>> commands = load_script(options.play);
-        if (!commands) return 2;
-        played.emplace(std::move(*commands));
+        std::optional<ScriptSource> source = load_script(options.play);
+        if (!source) return 2;
+        played.emplace(std::move(*source));
     }
     RecoveryPlace place = start_recovery(std::getenv("XDG_STATE_HOME"), std::getenv("HOME"), std::cerr);
     const Picture base = opened ? *opened->picture : Picture{};
@@ -81,7 +82,8 @@ int run_window(const Options& options, std::optional<OpenedPicture> opened) {
     const auto run = std::make_unique<Run>(RunSetup{nullptr, std::move(opened), keeper, std::move(reader)});
     run->session.start_notice = recovery.start_line();
     if (recorder) run->machine.input.watch(&*recorder);
-    const WindowEnd end = window.run(*run, keeper, played ? &*played : nullptr);
+    WindowEnd end = window.run(*run, keeper, played ? &*played : nullptr);
+    if (end.kind == WindowEnd::Kind::script_failed) end.message = options.play + ": " + end.message;
     int status = report(end, keeper, run->framebuffer);
     if (recorder) {
         recorder->finish();

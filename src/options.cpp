@@ -24,6 +24,7 @@ const char* const usage_text =
     "  --canvas        the time-lapse shows the 201 x 201 canvas alone\n"
     "  --help          show this help and exit\n"
     "  --version       show the version and exit\n"
+    "  --              the end of the options: what follows is the picture, whatever its name\n"
     "\n"
     "Keys: Escape ends the run (it offers to save first); Ctrl+Z undoes the last change to the\n"
     "canvas, Ctrl+Y or Ctrl+Shift+Z redoes it. A file dropped on the window opens as a change\n"
@@ -58,10 +59,15 @@ ParsedOptions parse_options(const std::vector<std::string>& arguments) {
     Options options;
     TimelapseRequest timelapse;
     std::vector<std::string> files;
+    bool options_ended = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         auto value = [&]() -> const std::string* { return i + 1 < arguments.size() ? &arguments[++i] : nullptr; };
-        if (argument == "--help") {
+        if (options_ended || argument.size() < 2 || argument[0] != '-') {
+            files.push_back(argument);
+        } else if (argument == "--") {
+            options_ended = true;
+        } else if (argument == "--help") {
             options.help = true;
         } else if (argument == "--version") {
             options.version = true;
@@ -91,10 +97,8 @@ ParsedOptions parse_options(const std::vector<std::string>& arguments) {
             timelapse.speed = *number;
         } else if (argument == "--canvas") {
             timelapse.canvas_only = true;
-        } else if (argument.size() > 1 && argument[0] == '-') {
-            return {std::nullopt, "unknown option '" + argument + "'"};
         } else {
-            files.push_back(argument);
+            return {std::nullopt, "unknown option '" + argument + "'"};
         }
     }
     if (timelapse.output.empty()) {

@@ -56,6 +56,13 @@ check "help shows the keys and the script words" grep -q "ctrl+shift+z.*" help.t
 check "help shows drop" grep -q "drop FILE" help.txt
 expect "convert help" 0 "$convert" --help
 expect "a bad header" 2 "$convert" --header middle pic.png x.bas
+expect "convert version" 0 "$convert" --version
+check "its version is printed" grep -q "^ravelpix-convert [0-9]" out.txt
+# Files whose names look like options, after --.
+cp Pic.bas ./--scale
+expect "convert a file named --scale" 0 "$convert" -- --scale --fullscreen
+check "to a PNG named --fullscreen" test -s ./--fullscreen
+expect "open a picture named --scale" 0 "$program" --script quit.script -- --scale
 
 # An older file that its reader may not write is never replaced, for root and for anyone else.
 if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then

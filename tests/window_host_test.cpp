@@ -201,5 +201,28 @@ TEST(Options, TheTimelapseAndItsOwnOptions) {
     EXPECT_FALSE(parse_options({"p.bas"}).options->timelapse);
 }
 
+TEST(Options, TwoDashesEndTheOptions) {
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* picture; // nullptr: refused
+        int scale;
+    };
+    const Case cases[] = {
+        {{"--", "--scale"}, "--scale", 0},
+        {{"--scale", "2", "--", "-"}, "-", 2},
+        {{"--", "--"}, "--", 0},
+        {{"-"}, "-", 0},
+        {{"a.bas", "--", "--fullscreen"}, nullptr, 0},
+        {{"--", "a.bas", "b.bas"}, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        const ParsedOptions parsed = parse_options(c.arguments);
+        ASSERT_EQ(parsed.options.has_value(), c.picture != nullptr) << parsed.error;
+        if (!c.picture) continue;
+        EXPECT_EQ(parsed.options->picture, c.picture);
+        EXPECT_EQ(parsed.options->window.scale, c.scale);
+    }
+}
+
 } // namespace
 } // namespace ravelpix

@@ -113,6 +113,20 @@ for i in 0 1 2 3 4 5 6 7 8 9; do for j in 0 1 2 3 4; do
 done; done
 [ -z "$missed" ] || fail "quick clicks lost:$missed"
 ok "50 quick clicks at 5 passes a second under load: none lost"
+# A dropped FIFO, with nobody writing to it, is refused at once: the window goes on.
+mkfifo Pipe.bas
+start 1
+click 150 120
+drop Pipe.bas
+at 400 400
+xdotool key Escape; sleep 0.2
+answer y
+answer AfterPipe
+saved AfterPipe.bas "the window did not go on after a FIFO was dropped"
+xdotool key space
+ended 0 "the run with a dropped FIFO did not end"
+cmp -s AfterPipe.bas Click.bas || fail "a dropped FIFO changed the canvas"
+ok "a dropped FIFO is refused and the window goes on"
 
 # Under a click-to-focus window manager, the click that focuses the window chooses a swatch.
 if command -v openbox >/dev/null; then

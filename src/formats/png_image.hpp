@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/framebuffer.hpp"
+#include "platform/regular_file.hpp"
 
 namespace ravelpix {
 
@@ -42,10 +43,12 @@ inline RgbImage over_black(int width, int height, const std::uint8_t* rgba) {
 }
 
 // The top-left max_width x max_height pixels of any PNG (all of it if smaller), as an image
-// viewer shows them: every colour type and bit depth, 16-bit samples rounded to 8 bits, the
-// samples taken as sRGB whatever the colour chunks say, transparency over black. Memory is a
+// viewer shows them: every colour type and bit depth, the samples taken as sRGB whatever the
+// colour chunks say, transparency over black, then rounded to 8 bits. Memory is a
 // row of the file, whatever its size; a broken or hostile file is a PngError naming it.
 RgbImage read_png_rgb(const std::string& path, int max_width = std::numeric_limits<int>::max(),
                       int max_height = std::numeric_limits<int>::max());
+// The same from a file opened at its first byte; path names it in messages.
+RgbImage read_png_rgb(RegularFile& file, const std::string& path, int max_width, int max_height);
 
 } // namespace ravelpix

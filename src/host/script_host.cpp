@@ -1,10 +1,8 @@
 #include "host/script_host.hpp"
 
 #include <algorithm>
-#include <fstream>
 #include <iostream>
 #include <memory>
-#include <sstream>
 
 namespace ravelpix {
 
@@ -33,6 +31,7 @@ ScriptRunEnd run_on_script(Run& run, ScriptFeed& feed, const PassWatcher& watche
         if (fed != ScriptFeed::Fed::ready || outcome.ended()) {
             if (watcher.at_end) watcher.at_end(run.framebuffer, run.program.passes_run());
             if (fed == ScriptFeed::Fed::shot_failed) return {ScriptRunEnd::Kind::shot_failed, feed.error()};
+            if (fed == ScriptFeed::Fed::script_failed) return {ScriptRunEnd::Kind::script_failed, feed.error()};
             if (fed == ScriptFeed::Fed::ran_out) return {ScriptRunEnd::Kind::ran_out, {}};
             return {};
         }
@@ -45,27 +44,18 @@ std::optional<OpenedPicture> recorded_opening(const std::vector<ScriptCommand>& 
     return std::nullopt;
 }
 
-std::optional<std::vector<ScriptCommand>> load_script(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        std::cerr << "ravelpix: cannot read script " << path << "\n";
-        return std::nullopt;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    try {
-        return parse_script(text.str());
-    } catch (const ScriptError& error) {
-        std::cerr << "ravelpix: " << path << ": " << error.what() << "\n";
-        return std::nullopt;
-    }
+std::optional<ScriptSource> load_script(const std::string& path) {
+    auto source = open_script(path);
+    if (auto* script = std::get_if<ScriptSource>(&source)) return std::move(*script);
+    std::cerr << "ravelpix: " << std::get<std::string>(source) << "\n";
+    return std::nullopt;
 }
 
 int run_script_file(const std::string& path, std::optional<OpenedPicture> opened) {
-    std::optional<std::vector<ScriptCommand>> commands = load_script(path);
+    std::optional<ScriptSource> commands = load_script(path);
     if (!commands) return 2;
     // A recording carries the picture its run opened; one named on the command line wins.
-    if (!opened) opened = recorded_opening(*commands);
+    if (!opened && commands->first_opened()) opened = *commands->first_opened();
     ScriptFeed feed(std::move(*commands));
     const auto run = std::make_unique<Run>(RunSetup{nullptr, std::move(opened), nullptr, feed.reader()});
     return script_end_status(path, run_on_script(*run, feed));
@@ -79,6 +69,9 @@ int script_end_status(const std::string& path, const ScriptRunEnd& end) {
     case ScriptRunEnd::Kind::shot_failed:
         std::cerr << "ravelpix: " << end.message << "\n";
         return 1;
+    case ScriptRunEnd::Kind::script_failed:
+        std::cerr << "ravelpix: " << path << ": " << end.message << "\n";
+        return 2;
     case ScriptRunEnd::Kind::ended:
         break;
     }

@@ -12,9 +12,10 @@ namespace ravelpix {
 
 // How a run on a script came to its end.
 struct ScriptRunEnd {
-    enum class Kind { ended, ran_out, shot_failed };
+    enum class Kind { ended, ran_out, shot_failed, script_failed };
     Kind kind = Kind::ended;
-    std::string message; // why a screenshot could not be written
+    // Why a screenshot could not be written, or why the script stopped short ("line N: ...").
+    std::string message;
 };
 
 // Told of a run on a script pass by pass: the screen as it stands at the start of each pass,
@@ -32,8 +33,9 @@ ScriptRunEnd run_on_script(Run& run, ScriptFeed& feed, const PassWatcher& watche
 // The picture a recording says its run opened, if it says so.
 std::optional<OpenedPicture> recorded_opening(const std::vector<ScriptCommand>& commands);
 
-// A script file's commands, or nothing after saying on standard error why it cannot be had.
-std::optional<std::vector<ScriptCommand>> load_script(const std::string& path);
+// A script file, checked whole and opened to be read as it runs, or nothing after saying on
+// standard error why it cannot be had.
+std::optional<ScriptSource> load_script(const std::string& path);
 
 // Runs the program headless from a script file, on an opened picture if one is given;
 // returns the exit status. A script writes no recovery files.

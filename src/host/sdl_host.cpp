@@ -354,6 +354,7 @@ std::optional<WindowEnd> SdlHost::play_pass(Run& run) {
     Input& input = run.machine.input;
     const ScriptFeed::Fed fed = m_played->feed(input, false, run.framebuffer);
     if (fed == ScriptFeed::Fed::shot_failed) return WindowEnd{WindowEnd::Kind::shot_failed, m_played->error()};
+    if (fed == ScriptFeed::Fed::script_failed) return WindowEnd{WindowEnd::Kind::script_failed, m_played->error()};
     if (fed == ScriptFeed::Fed::ran_out) {
         stop_playing(run);
         return step(run, 1);
@@ -377,6 +378,7 @@ std::optional<WindowEnd> SdlHost::step(Run& run, long passes) {
         while (outcome.kind == Outcome::Kind::wants_key && m_played && !m_person.key_waiting()) {
             const ScriptFeed::Fed fed = m_played->feed(input, true, run.framebuffer);
             if (fed == ScriptFeed::Fed::shot_failed) return WindowEnd{WindowEnd::Kind::shot_failed, m_played->error()};
+            if (fed == ScriptFeed::Fed::script_failed) return WindowEnd{WindowEnd::Kind::script_failed, m_played->error()};
             if (fed == ScriptFeed::Fed::ran_out) {
                 stop_playing(run);
                 break;

@@ -29,11 +29,12 @@ struct WindowOptions {
 // How a run in the window came to its end.
 struct WindowEnd {
     enum class Kind {
-        finished,     // through the farewell
-        abandoned,    // a close while the exit offer asked
-        hangup,       // the terminal or session went away
-        display_lost, // the window or its display went away
-        shot_failed,  // a screenshot of the played script could not be written
+        finished,      // through the farewell
+        abandoned,     // a close while the exit offer asked
+        hangup,        // the terminal or session went away
+        display_lost,  // the window or its display went away
+        shot_failed,   // a screenshot of the played script could not be written
+        script_failed, // the played script could no longer be read where it was read
     };
     Kind kind = Kind::finished;
     std::string message;

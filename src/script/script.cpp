@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <sstream>
 
 #include "platform/key_codes.hpp"
 #include "platform/latin1.hpp"
+#include "platform/printable_text.hpp"
 
 namespace ravelpix {
 
@@ -37,7 +37,7 @@ class LineParser {
     LineParser(int line, std::string_view text) : m_line(line), m_text(text) {}
 
     [[noreturn]] void fail(const std::string& message) const {
-        throw ScriptError("line " + std::to_string(m_line) + ": " + message);
+        throw ScriptError("line " + std::to_string(m_line) + ": " + printable(message));
     }
 
     int number(std::string_view word, int low, int high, std::string_view what) const {
@@ -216,26 +216,25 @@ class LineParser {
 
 } // namespace
 
+std::optional<ScriptCommand> parse_script_line(const TextLine& line) {
+    const std::vector<std::string_view> words = words_of(line.text);
+    const bool blank_so_far = line.text.find_first_not_of(" \t") == std::string::npos;
+    if (words.empty() && !(line.cut && blank_so_far)) return std::nullopt;
+    if (line.cut)
+        throw ScriptError("line " + std::to_string(line.number) + ": the line is longer than " +
+                          std::to_string(max_script_line) + " characters");
+    // The text of 'type' is the rest of the line, taken literally.
+    const std::string_view text = line.text;
+    const LineParser parser(line.number, text.substr(text.find_first_not_of(" \t")));
+    return parser.parse(words);
+}
+
 std::vector<ScriptCommand> parse_script(std::string_view text) {
     std::vector<ScriptCommand> commands;
-    int line_number = 0;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        ++line_number;
-        const std::vector<std::string_view> words = words_of(line);
-        if (!words.empty()) {
-            // The text of 'type' is the rest of the line, taken literally.
-            const std::size_t lead = line.find_first_not_of(" \t");
-            const LineParser parser(line_number, line.substr(lead));
-            commands.push_back(parser.parse(words));
-        }
-        if (end == text.size()) break;
-        start = end + 1;
-    }
+    TextLines lines(text, max_script_line);
+    TextLine line;
+    while (lines.next(line))
+        if (auto command = parse_script_line(line)) commands.push_back(std::move(*command));
     return commands;
 }
 

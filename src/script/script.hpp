@@ -1,14 +1,15 @@
 #pragma once
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <memory>
-
 #include "formats/opening.hpp"
 #include "platform/input.hpp"
+#include "platform/text_lines.hpp"
 
 namespace ravelpix {
 
@@ -34,6 +35,11 @@ class ScriptError : public std::runtime_error {
 };
 
 std::vector<ScriptCommand> parse_script(std::string_view text);
+
+// No script line is longer; a longer one (not a comment) is a ScriptError.
+inline constexpr std::size_t max_script_line = 1 << 20;
+// The command of one line, nothing for a blank line or a comment; a ScriptError names the line.
+std::optional<ScriptCommand> parse_script_line(const TextLine& line);
 
 // Text as a script's quoted string: in double quotes, with \\, \" and \xHH for the bytes
 // that are not printable ASCII, so any name reads back as it was.

@@ -13,8 +13,13 @@ ScriptFeed::Fed ScriptFeed::step(Input& input, const Framebuffer& framebuffer) {
         m_granted += m_idle_each;
         return Fed::ready;
     }
-    if (m_next >= m_commands.size()) return Fed::ran_out;
-    const ScriptCommand& command = m_commands[m_next++];
+    const std::optional<ScriptCommand> next = m_source.next();
+    if (!next) {
+        if (m_source.error().empty()) return Fed::ran_out;
+        m_error = m_source.error();
+        return Fed::script_failed;
+    }
+    const ScriptCommand& command = *next;
     using K = ScriptCommand::Kind;
     switch (command.kind) {
     case K::move:

@@ -6,18 +6,20 @@
 
 #include "platform/framebuffer.hpp"
 #include "platform/input.hpp"
-#include "script/script.hpp"
+#include "script/script_reader.hpp"
 
 namespace ravelpix {
 
 // A script carried out into a program's input, a command at a time, only when the program
 // can go no further without it: when it needs a pass and none is granted, or a key and none
-// is queued.
+// is queued. A script file is read a command at a time as it is carried out.
 class ScriptFeed {
   public:
-    enum class Fed { ready, ran_out, shot_failed };
+    // script_failed: the file could no longer be read or no longer parses where it was read.
+    enum class Fed { ready, ran_out, shot_failed, script_failed };
 
-    explicit ScriptFeed(std::vector<ScriptCommand> commands) : m_commands(std::move(commands)) {}
+    explicit ScriptFeed(ScriptSource source) : m_source(std::move(source)) {}
+    explicit ScriptFeed(std::vector<ScriptCommand> commands) : m_source(std::move(commands)) {}
 
     // Carries out commands until a pass is granted (for_key false) or a key is queued.
     Fed feed(Input& input, bool for_key, const Framebuffer& framebuffer);
@@ -32,14 +34,13 @@ class ScriptFeed {
 
     long granted() const { return m_granted; }
     void used(long passes) { m_granted -= passes; }
-    // Why a screenshot could not be written.
+    // Why a screenshot could not be written, or why the script stopped short ("line N: ...").
     const std::string& error() const { return m_error; }
 
   private:
     Fed step(Input& input, const Framebuffer& framebuffer);
 
-    std::vector<ScriptCommand> m_commands;
-    std::size_t m_next = 0;
+    ScriptSource m_source;
     long m_granted = 0;
     std::uint16_t m_buttons = 0;
     int m_clock = 0;

@@ -50,10 +50,8 @@ class Progress {
 
 long granted_passes(const std::vector<ScriptCommand>& commands) {
     long passes = 0;
-    for (const ScriptCommand& command : commands) {
-        if (command.kind == ScriptCommand::Kind::pass) passes += command.count;
-        if (command.kind == ScriptCommand::Kind::idle) passes += static_cast<long>(command.count) * command.each;
-    }
+    for (const ScriptCommand& command : commands)
+        passes += passes_granted_by(command);
     return passes;
 }
 
@@ -65,21 +63,21 @@ int run_timelapse(const TimelapseRequest& request, std::optional<OpenedPicture> 
             return 1;
         }
     }
-    std::optional<std::vector<ScriptCommand>> commands = load_script(request.script);
+    std::optional<ScriptSource> commands = load_script(request.script);
     if (!commands) return 2;
     // Said before the replay, not after it: whether the file can be written at all.
     if (auto error = OutputFile().open_output(request.output)) {
         std::cerr << "ravelpix: cannot write " << request.output << ": " << error->message << "\n";
         return 1;
     }
-    const long granted = granted_passes(*commands);
+    const long granted = commands->granted();
     TimelapseOptions options;
     options.pass_rate = request.pass_rate;
     options.speed = request.speed ? *request.speed : default_timelapse_speed(granted, request.pass_rate);
     options.canvas_only = request.canvas_only;
 
     // A recording carries the picture its run opened; one named on the command line wins.
-    if (!opened) opened = recorded_opening(*commands);
+    if (!opened && commands->first_opened()) opened = *commands->first_opened();
     ScriptFeed feed(std::move(*commands));
     const auto run = std::make_unique<Run>(RunSetup{nullptr, std::move(opened), nullptr, feed.reader()});
     Timelapse timelapse(options);

@@ -20,4 +20,8 @@ RgbImage read_png_rgb(const std::string& path, int, int) {
     throw PngError("cannot read " + path + ": no PNG in the browser build");
 }
 
+RgbImage read_png_rgb(RegularFile&, const std::string& path, int, int) {
+    throw PngError("cannot read " + path + ": no PNG in the browser build");
+}
+
 } // namespace ravelpix
