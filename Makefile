@@ -46,6 +46,7 @@ window-bench: build
 STRESS_RUNS ?= 200
 window-stress: build
 	sh tests/window_end_stress.sh $(CURDIR)/$(BUILD)/ravelpix $(STRESS_RUNS)
+	sh tests/window_click_stress.sh $(CURDIR)/$(BUILD)/ravelpix $(CURDIR)/$(BUILD)/tests/quick_clicks $(STRESS_RUNS)
 
 # libFuzzer on the image program reader (needs clang), seeded with the corpus and a saved file.
 FUZZ_SECONDS ?= 60

@@ -56,11 +56,17 @@ TEST(Golden, AllToolsRunShowsAndSavesExactlyAsBefore) {
         {"Golden.bas", false, 0x07cb2f3ad1b8efdbull},
         {"GoldenExit.bas", false, 0x5f9aeeca7db9e6f5ull},
     };
+    // What differs is kept for a look, in a folder that outlives the test.
+    const std::filesystem::path kept = std::filesystem::temp_directory_path() / "ravelpix-golden-failed";
     for (const Expected& e : expected) {
         const std::string path = folder.path(e.file);
         ASSERT_TRUE(std::filesystem::exists(path)) << e.file;
         const std::uint64_t got = e.screen ? screen_hash(path) : file_hash(path);
-        EXPECT_EQ(got, e.hash) << e.file << " hash 0x" << std::hex << got;
+        if (got == e.hash) continue;
+        std::filesystem::create_directories(kept);
+        std::filesystem::copy_file(path, kept / e.file, std::filesystem::copy_options::overwrite_existing);
+        ADD_FAILURE() << e.file << " hash 0x" << std::hex << got << ", expected 0x" << e.hash << "; the file is kept as "
+                      << (kept / e.file).string();
     }
 }
 
