@@ -45,8 +45,8 @@ window-bench: build
 # Many short window runs under load, each of which must end with status 0.
 STRESS_RUNS ?= 200
 window-stress: build
-	sh tests/window_end_stress.sh $(CURDIR)/$(BUILD)/ravelpix $(STRESS_RUNS)
-	sh tests/window_click_stress.sh $(CURDIR)/$(BUILD)/ravelpix $(CURDIR)/$(BUILD)/tests/quick_clicks $(STRESS_RUNS)
+	RAVELPIX_WINDOW_PIXELS=$(CURDIR)/$(BUILD)/tests/window_pixels sh tests/window_end_stress.sh $(CURDIR)/$(BUILD)/ravelpix $(STRESS_RUNS)
+	RAVELPIX_WINDOW_PIXELS=$(CURDIR)/$(BUILD)/tests/window_pixels sh tests/window_click_stress.sh $(CURDIR)/$(BUILD)/ravelpix $(CURDIR)/$(BUILD)/tests/quick_clicks $(STRESS_RUNS)
 
 # libFuzzer on the image program reader (needs clang), seeded with the corpus and a saved file.
 FUZZ_SECONDS ?= 60

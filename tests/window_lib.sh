@@ -17,6 +17,9 @@ trap cleanup EXIT
 fail() { echo "FAIL: $*"; [ -f "$work/program.log" ] && sed 's/^/  program: /' "$work/program.log"; exit 1; }
 ok() { echo "ok   $*"; }
 
+# The window's pixels are read by the test program beside this script's callers.
+window_pixels=${RAVELPIX_WINDOW_PIXELS:-$window_pixels}
+
 # Recovery files of these runs go to the test's own folder.
 export XDG_STATE_HOME="$work/state"
 
@@ -52,7 +55,19 @@ start() {
     program_pid=$!
     window=$(timeout 10 xdotool search --sync --onlyvisible --name '^ravelpix$' | head -n 1)
     [ -n "$window" ] || fail "the window did not appear"
-    sleep 0.5 # let the first frame be shown before the first click
+    shown || fail "the window showed no picture"
+}
+
+# shown: waits up to 5 s for the window to show the screen (its middle is the screen's grey
+# at (320, 240), at every scale and in full screen; near it on a 16-bit display).
+shown() {
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    for _ in $(seq 100); do
+        "$window_pixels" "$window" $((WIDTH / 2)) $((HEIGHT / 2)) |
+            awk '{ for (i = 1; i <= 3; i++) if ($i < 162 || $i > 178) exit 1 }' && return 0
+        sleep 0.05
+    done
+    return 1
 }
 
 # Screen pixel (x, y) is the middle of window pixels (scale x, scale y) and onwards.

@@ -104,7 +104,9 @@ mkdir played && cd played || exit 1
 head -n "$(($(grep -n '^move 305 235$' ../session.script | cut -d: -f1) - 1))" ../session.script >play.script
 printf 'pass 100000\n' >>play.script
 start 1 --play play.script
-sleep 4
+# The played stroke is on the screen to its last point, (160, 100).
+for _ in $(seq 100); do [ "$("$window_pixels" "$window" 150 90)" = "170 0 0" ] && break; sleep 0.1; done
+[ "$("$window_pixels" "$window" 150 90)" = "170 0 0" ] || fail "the played stroke did not appear"
 click 60 200                                   # the taking-over click paints where it is
 at 400 400; xdotool key Escape; sleep 0.2
 answer y; answer Played
