@@ -73,21 +73,23 @@ deb:
 	@ls ravelpix_*.deb
 
 # The program on a web page: a static site (index.html, ravelpix.js, ravelpix.wasm) in
-# $(WEB_BUILD)/site, built with Debian's emscripten. The glyph table comes from the native build.
+# $(WEB_BUILD)/site, built with Debian's emscripten. The glyph table comes from the native build;
+# zlib and libpng from Debian's source packages, built once into $(WEB_BUILD)/libs.
 WEB_BUILD ?= build-web
 web: build
 	@command -v emcmake >/dev/null || { echo "web: needs Debian's emscripten (apt-get install emscripten)"; exit 1; }
-	emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DRAVELPIX_FONT_CPP=$(CURDIR)/$(BUILD)/generated/font_data.cpp
+	sh scripts/web-libs.sh $(WEB_BUILD)/libs
+	emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DRAVELPIX_FONT_CPP=$(CURDIR)/$(BUILD)/generated/font_data.cpp \
+		-DRAVELPIX_WEB_LIBS=$(CURDIR)/$(WEB_BUILD)/libs
 	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j $(JOBS)
 	mkdir -p $(WEB_BUILD)/site
 	cp web/index.html $(WEB_BUILD)/ravelpix.js $(WEB_BUILD)/ravelpix.wasm $(WEB_BUILD)/site/
 	@echo "the site is in $(WEB_BUILD)/site"
 
-# The core's unit tests built for wasm and run by node (all but those that need PNG files).
+# The core's unit tests built for wasm and run by node.
 wasm-unit-tests: web
 	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j $(JOBS) --target ravelpix_wasm_tests
-	cd $(WEB_BUILD) && node --no-experimental-fetch ravelpix_wasm_tests.js \
-		--gtest_filter=-RunFlow.AScriptRunWritesAScreenshotOfTheFarewellAndExitsZero
+	cd $(WEB_BUILD) && node --no-experimental-fetch ravelpix_wasm_tests.js
 
 WEB_PORT ?= 8000
 serve-web: web

@@ -4,8 +4,8 @@
 
 #include <cstring>
 #include <memory>
+#include <unistd.h>
 
-#include "formats/colour_mapping.hpp"
 #include "formats/opening.hpp"
 #include "host/web_host.hpp"
 #include "mainloop/run_flow.hpp"
@@ -83,28 +83,12 @@ EM_BOOL on_key(int, const EmscriptenKeyboardEvent* event, void* data) {
     return EM_TRUE;
 }
 
-// A dropped or opened file: the page puts it in /drops. A PNG the page has already decoded
-// into raw RGBA (NAME.png.rgba: width and height as 32-bit numbers, then the pixels), since
-// the browser reads PNGs as a viewer shows them.
-OpenedPicture open_on_page(const std::string& path) {
-    if (path.size() > 5 && path.substr(path.size() - 5) == ".rgba") {
-        OpenedPicture opened;
-        std::FILE* file = std::fopen(path.c_str(), "rb");
-        if (!file) return {std::nullopt, {}, "cannot be read"};
-        std::uint32_t size[2] = {0, 0};
-        if (std::fread(size, 4, 2, file) == 2 && size[0] <= 201 && size[1] <= 201) {
-            const auto width = static_cast<int>(size[0]);
-            const auto height = static_cast<int>(size[1]);
-            std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * height * 4);
-            if (std::fread(rgba.data(), 1, rgba.size(), file) == rgba.size())
-                opened.picture = picture_from_rgb(over_black(width, height, rgba.data()), Mapping::nearest);
-        }
-        std::fclose(file);
-        if (!opened.picture) opened.error = "not a picture the page could read";
-        opened.name = shown_name(path.substr(0, path.size() - 5));
-        return opened;
-    }
-    return open_image_program(path);
+// A file the page put in the file system for the program is read as the desktop reads a
+// dropped file, and then goes: the page's file system keeps nothing.
+OpenedPicture open_dropped(const std::string& path) {
+    OpenedPicture opened = open_picture(path);
+    ::unlink(path.c_str());
+    return opened;
 }
 
 } // namespace
@@ -147,7 +131,7 @@ int main() {
         Machine machine(*framebuffer, host, file_calls);
         PaintState state;
         Session session;
-        session.read_picture = open_on_page;
+        session.read_picture = open_dropped;
         run_program(state, machine, &session);
     }
 }

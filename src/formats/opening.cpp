@@ -1,11 +1,12 @@
 #include "formats/opening.hpp"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <string_view>
 
-#include "formats/picture_files.hpp"
-#include "formats/png_image.hpp"
+#include "formats/colour_mapping.hpp"
+#include "formats/png_reader.hpp"
 
 namespace ravelpix {
 
@@ -16,23 +17,15 @@ constexpr std::string_view png_signature = "\x89PNG\r\n\x1a\n";
 } // namespace
 
 OpenedPicture open_picture(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {std::nullopt, {}, std::strerror(errno)};
-    std::string start(png_signature.size(), '\0');
-    in.read(start.data(), static_cast<std::streamsize>(start.size()));
-    start.resize(static_cast<std::size_t>(in.gcount()));
-    if (start != png_signature) return open_image_program(path);
-    in.close();
-    try {
-        return {read_png_picture(path, Mapping::nearest), shown_name(path), {}};
-    } catch (const PngError& error) {
-        // The message names the file already; keep its reason.
-        const std::string message = error.what();
-        const std::string prefix = "cannot read " + path + ": ";
-        return {std::nullopt, {}, message.starts_with(prefix) ? message.substr(prefix.size()) : message};
-    } catch (const std::bad_alloc&) {
-        return {std::nullopt, {}, "not enough memory to read it"};
-    }
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return {std::nullopt, {}, std::strerror(errno)};
+    char start[png_signature.size()];
+    const std::size_t got = std::fread(start, 1, sizeof start, file);
+    std::fclose(file);
+    if (std::string_view(start, got) != png_signature) return open_image_program(path);
+    PngReading reading = read_png(path, image_size, image_size);
+    if (!reading.image) return {std::nullopt, {}, reading.error};
+    return {picture_from_rgb(*reading.image, Mapping::nearest), shown_name(path), {}};
 }
 
 } // namespace ravelpix
