@@ -72,8 +72,8 @@ deb:
 	cp $(DEB_WORK)/ravelpix_*.deb .
 	@ls ravelpix_*.deb
 
-# The program on a web page: a static site (index.html, ravelpix.js, ravelpix.wasm) in
-# $(WEB_BUILD)/site, built with Debian's emscripten. The glyph table comes from the native build;
+# The program on a web page: a static site (index.html, page.js, ravelpix.js, ravelpix.wasm, the
+# service worker, manifest and icon, each with a gzipped copy) in $(WEB_BUILD)/site, built with Debian's emscripten. The glyph table comes from the native build;
 # zlib and libpng from Debian's source packages, built once into $(WEB_BUILD)/libs.
 WEB_BUILD ?= build-web
 web: build
@@ -82,8 +82,10 @@ web: build
 	emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DRAVELPIX_FONT_CPP=$(CURDIR)/$(BUILD)/generated/font_data.cpp \
 		-DRAVELPIX_WEB_LIBS=$(CURDIR)/$(WEB_BUILD)/libs
 	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j $(JOBS)
-	mkdir -p $(WEB_BUILD)/site
-	cp web/index.html $(WEB_BUILD)/ravelpix.js $(WEB_BUILD)/ravelpix.wasm $(WEB_BUILD)/site/
+	rm -rf $(WEB_BUILD)/site && mkdir -p $(WEB_BUILD)/site
+	cp web/index.html web/page.js web/sw.js web/manifest.webmanifest data/ravelpix.svg \
+		$(WEB_BUILD)/ravelpix.js $(WEB_BUILD)/ravelpix.wasm $(WEB_BUILD)/site/
+	gzip -9 -k -n $(WEB_BUILD)/site/*
 	@echo "the site is in $(WEB_BUILD)/site"
 
 # The core's unit tests built for wasm and run by node.
@@ -93,4 +95,4 @@ wasm-unit-tests: web
 
 WEB_PORT ?= 8000
 serve-web: web
-	cd $(WEB_BUILD)/site && python3 -m http.server --bind 127.0.0.1 $(WEB_PORT)
+	python3 scripts/serve-web.py $(WEB_BUILD)/site $(WEB_PORT)

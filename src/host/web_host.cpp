@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <unistd.h>
 
+#include "host/page_input.hpp"
 #include "platform/screen_colours.hpp"
 
 namespace ravelpix {
@@ -122,9 +123,11 @@ std::optional<HostKey> WebHost::poll_key() {
 
 HostKey WebHost::wait_key() {
     m_waiting = true;
+    tell_page_waiting(true);
     while (m_keys.empty())
         yield(8);
     m_waiting = false;
+    tell_page_waiting(false);
     m_buttons.forget_presses();
     return *m_keys.pop();
 }

@@ -40,6 +40,7 @@ class RecoveryCopy {
 
     const std::string& path() const { return m_path; }
     bool written() const { return m_written; }
+    bool discarded() const { return m_discarded; }
 
   private:
     void write(const Picture& picture);

@@ -128,6 +128,7 @@ RunEnd run_program(PaintState& state, Machine& machine, Session* session) {
         draw_picture(machine.display, *session->opened->picture);
         state.file_name = session->opened->name;
     }
+    if (session && !session->start_note.empty()) show_drop_message(*session, machine.display, session->start_note, "");
     RecoveryCopy* recovery = session ? session->recovery : nullptr;
     while (run_pass(state, machine, session))
         if (recovery) recovery->keep(machine.display.framebuffer());

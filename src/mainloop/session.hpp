@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <optional>
+#include <string>
 
 #include "edit/history.hpp"
 #include "formats/opening.hpp"
@@ -17,6 +18,7 @@ struct Session {
     RecoveryCopy* recovery = nullptr;
     PictureReader read_picture;          // none: dropped files are not taken
     std::size_t drop_message_length = 0; // of the last message about a drop, to cover it
+    std::string start_note;              // a line for the prompt box at the start, if any
 };
 
 } // namespace ravelpix

@@ -1,0 +1,67 @@
+#include "host/page_keeping.hpp"
+
+#include <emscripten.h>
+
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
+
+namespace ravelpix {
+
+namespace {
+
+EM_JS(void, page_run_started, (void* keeping), {
+    Module.ravelpixKeeping = keeping;
+    if (Module.onRavelpixRun) Module.onRavelpixRun();
+});
+
+} // namespace
+
+PageKeeping::PageKeeping(const Framebuffer& framebuffer, const std::string& file_name, const Picture& base,
+                         bool brought_back)
+    : m_framebuffer(framebuffer), m_file_name(file_name), m_copy(copy_folder, copy_path, base),
+      m_brought_back(brought_back) {}
+
+void PageKeeping::saved() {
+    if (m_copy.discarded()) return;
+    m_copy = RecoveryCopy(copy_folder, copy_path, read_canvas(m_framebuffer));
+    ::unlink(copy_path);
+    m_brought_back = false;
+}
+
+bool PageKeeping::unsaved() {
+    m_copy.write_now(m_framebuffer);
+    if (m_copy.discarded()) return false;
+    return m_copy.written() || m_brought_back;
+}
+
+std::optional<OpenedPicture> brought_back_picture() {
+    if (::access(PageKeeping::restore_path, F_OK) != 0) return std::nullopt;
+    OpenedPicture opened = open_image_program(PageKeeping::restore_path);
+    std::ifstream name_file(PageKeeping::restore_name_path, std::ios::binary);
+    opened.name.assign(std::istreambuf_iterator<char>(name_file), std::istreambuf_iterator<char>());
+    ::unlink(PageKeeping::restore_path);
+    ::unlink(PageKeeping::restore_name_path);
+    if (!opened.picture) return std::nullopt;
+    return opened;
+}
+
+void tell_page_run_started(PageKeeping& keeping) {
+    page_run_started(&keeping);
+}
+
+} // namespace ravelpix
+
+extern "C" {
+
+// Whether the run holds a picture that is not in a saved file; the copy in the page's file
+// system is brought up to date first.
+EMSCRIPTEN_KEEPALIVE int ravelpix_keep_now(ravelpix::PageKeeping* keeping) {
+    return keeping->unsaved() ? 1 : 0;
+}
+
+// The name the status panel shows for the picture (Latin-1, maybe padded with blanks).
+EMSCRIPTEN_KEEPALIVE const char* ravelpix_kept_name(ravelpix::PageKeeping* keeping) {
+    return keeping->file_name().c_str();
+}
+}
