@@ -25,7 +25,8 @@ function tell(text) {
 function fit() {
   const ratio = window.devicePixelRatio || 1;
   const barHeight = bar.offsetHeight + 8;
-  const roomWidth = document.documentElement.clientWidth, roomHeight = Math.max(1, innerHeight - barHeight);
+  const roomWidth = document.documentElement.clientWidth;
+  const roomHeight = Math.max(1, document.documentElement.clientHeight - barHeight);
   const whole = Math.floor(Math.min(roomWidth * ratio / 640, roomHeight * ratio / 480));
   let width, height;
   if (whole >= 2 || (whole >= 1 && ratio <= 1)) {
@@ -150,8 +151,9 @@ function keyFor(event, characters) {
   if (code === null) return null;
   // Ctrl+Alt is AltGr on some layouts: its characters are text; Ctrl+Alt with a letter or a
   // digit is a chord.
-  if (ctrl && alt && /^[A-Za-z0-9]$/.test(event.key)) return null;
-  if (alt && !ctrl && !event.getModifierState("AltGraph")) return null;
+  // As a browser inserts no text for them, they are sent from here in the field as well.
+  if (ctrl && alt) return /^[A-Za-z0-9]$/.test(event.key) ? null : [characterKey, code];
+  if (alt && !event.getModifierState("AltGraph")) return null;
   return characters ? [characterKey, code] : null;
 }
 
@@ -364,6 +366,12 @@ if (typeof WebAssembly !== "object" || typeof WebAssembly.instantiate !== "funct
        "browser with WebAssembly on, or the desktop program.");
   return;
 }
+
+// Installable: only a served site has a manifest to read.
+const manifest = document.createElement("link");
+manifest.rel = "manifest";
+manifest.href = "manifest.webmanifest";
+document.head.appendChild(manifest);
 
 window.Module = {
   preRun: [() => {
