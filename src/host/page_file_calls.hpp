@@ -7,8 +7,9 @@
 
 namespace ravelpix {
 
-// Whether a browser hands a download of this name (UTF-8, no folder) over as it is: it trims
-// leading dots and blanks and trailing blanks, and puts '_' for characters some systems refuse.
+// Whether a browser hands a download of this name (UTF-8, no folder) over as it is: Chromium
+// drops leading dots, and puts '_' for a leading blank or '~', for a trailing blank, for
+// control and format characters and for the characters some systems refuse in names.
 bool browser_keeps_name(std::string_view name);
 
 // The page's file calls: a save is a download, refused as a bad name when the browser would

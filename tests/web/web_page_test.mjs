@@ -252,13 +252,16 @@ try {
   // with a visible focus ring; Shift+Tab comes back.
   {
     const { context, page } = await openPage(browser, address, { viewport: { width: 1300, height: 1040 } });
+    let chosen = false;
+    page.on("filechooser", () => { chosen = true; });
     await page.focus("#screen");
     await page.keyboard.press("Tab");
     const focused = await page.evaluate(() => document.activeElement.id);
     const ring = await page.evaluate(() => getComputedStyle(document.activeElement).outlineStyle);
-    const chooser = page.waitForEvent("filechooser", { timeout: 3000 }).then(() => true, () => false);
     await page.keyboard.press("Enter");
-    check(focused === "open-button" && ring !== "none" && await chooser, `Tab reaches Open (${focused}, outline ${ring}); Enter opens the file chooser`);
+    await page.waitForFunction(() => true); // a round trip for the chooser's event
+    for (let i = 0; i < 50 && !chosen; i++) await page.waitForTimeout(20);
+    check(focused === "open-button" && ring !== "none" && chosen, `Tab reaches Open (${focused}, outline ${ring}); Enter opens the file chooser`);
     await page.keyboard.press("Shift+Tab");
     check(await page.evaluate(() => document.activeElement.id) === "screen", "Shift+Tab comes back to the screen");
     const role = await page.evaluate(() => ["role", "aria-label"].map((name) => document.getElementById("screen").getAttribute(name)));
@@ -329,9 +332,9 @@ try {
   {
     const { context, page } = await openPage(browser, address, { viewport: { width: 1300, height: 1040 } });
     const box = await screenBox(page);
-    let downloaded = 0;
-    page.on("download", () => downloaded++);
-    for (const name of ["..hidden", " blank", "a:b"]) {
+    const downloaded = [];
+    page.on("download", (download) => downloaded.push(download.suggestedFilename()));
+    for (const name of ["..hidden", "~home", "a:b", "why?"]) {
       await page.mouse.click(box.x + 10.5 * box.width / 640, box.y + 10.5 * box.height / 480);
       await step(page, 2);
       await page.keyboard.type("y"); await page.keyboard.press("Enter");
@@ -339,7 +342,7 @@ try {
       await step(page, 2);
     }
     await page.waitForTimeout(300);
-    check(downloaded === 0, "names a browser would change (leading dots or blanks, ':') are refused");
+    check(downloaded.length === 0, `names a browser would change (leading dots or '~', ':', '?') are refused${downloaded.length ? ": " + downloaded.join(", ") : ""}`);
     await context.close();
   }
 
@@ -374,6 +377,7 @@ try {
     await page.keyboard.press("Escape");
     await page.waitForFunction(() => window.ravelpix.waiting());
     await page.keyboard.type("n");
+    await page.keyboard.press("Enter");
     await page.waitForFunction(() => !Object.keys(localStorage).some((key) => key.startsWith("ravelpix-copy-")), null, { timeout: 8000 })
       .then(() => check(true, "a normal end of the run removes the copy"), () => check(false, "a normal end of the run removes the copy"));
     await page.keyboard.press("Space");
