@@ -29,11 +29,13 @@ sanitize: deps
 # headless host in Chromium, then the tests again under the sanitizers.
 test: unit-tests web-test wasm-unit-tests sanitize
 
-# The browser test's driver, pinned in tests/web/package-lock.json; it downloads no browser.
+# The browser tests (the page against the headless host; the page on phones, tablets and
+# desktops) and their driver, pinned in tests/web/package-lock.json; it downloads no browser.
 web-test: web
 	cd tests/web && npm ci --no-audit --no-fund --loglevel=error
 	cd tests/web && node web_equivalence_test.mjs $(CURDIR)/$(BUILD)/ravelpix $(CURDIR)/$(WEB_BUILD)/site \
 		$(CURDIR)/tests/scripts/web_session.script
+	cd tests/web && node web_page_test.mjs $(CURDIR)/$(BUILD)/ravelpix $(CURDIR)/$(WEB_BUILD)/site $(CURDIR)/$(BUILD)/tests/png_samples
 
 bench: build
 	./$(BUILD)/bench/ravelpix_bench --benchmark_repetitions=10 --benchmark_report_aggregates_only=true

@@ -44,6 +44,26 @@ async function openPage(browser, address, options, query = "?step") {
   await page.waitForFunction(() => window.ravelpix !== undefined && window.ravelpix.frames() > 0);
   return { context, page };
 }
+// Until a condition in this process holds (a download has come), polled.
+async function until(condition, what) {
+  for (const start = Date.now(); !(await condition());) {
+    if (Date.now() - start > 10000) throw new Error("timed out waiting for " + what);
+    await new Promise((resolve) => setTimeout(resolve, 10));
+  }
+}
+// Whether the picture on the canvas has any pixel that is not black.
+const canvasPainted = () => {
+  const data = document.getElementById("screen").getContext("2d").getImageData(50, 20, 201, 201).data;
+  for (let i = 0; i < data.length; i += 4) if (data[i] || data[i + 1] || data[i + 2]) return true;
+  return false;
+};
+// Whether closing the page asks first: the page is then still open.
+async function closingAsks(page) {
+  const asked = page.waitForEvent("dialog").then((dialog) => { dialog.dismiss(); return dialog.type() === "beforeunload"; });
+  const closed = page.waitForEvent("close").then(() => false);
+  await page.close({ runBeforeUnload: true });
+  return Promise.race([asked, closed]);
+}
 const settle = (page) => page.waitForFunction(() => window.ravelpix.settled());
 async function step(page, passes) {
   await page.evaluate((n) => window.ravelpix.step(n), passes);
@@ -194,7 +214,7 @@ try {
       else await cdp.send("Input.insertText", { text });
       await settle(page);
     }
-    await page.waitForTimeout(200);
+    await until(() => downloads.length > 0, "the download");
     const folder = headless(["clock 12:00:00", `move ${screenPixel(box, box.x + 100 * box.width / 640, box.y + 100 * box.height / 480).join(" ")}`,
                              "down", "pass", "up", "pass", "key esc", "pass", "type y", "key enter", "type Tôuc", "key enter"]);
     const expected = fs.readdirSync(folder).filter((name) => name.endsWith(".bas"));
@@ -222,7 +242,7 @@ try {
     }
     await page.keyboard.press("Enter");
     await settle(page);
-    await page.waitForTimeout(200);
+    await until(() => downloads.length > 0, "the download");
     const folder = headless(["clock 12:00:00", "move 10 10", "down", "pass", "up", "pass 1", "type y", "key enter", "type Alt@{", "key enter"]);
     const expected = fs.readdirSync(folder).filter((name) => name.endsWith(".bas"));
     check(downloads.length === 1 && downloads[0].suggestedFilename() === expected[0],
@@ -259,8 +279,7 @@ try {
     const focused = await page.evaluate(() => document.activeElement.id);
     const ring = await page.evaluate(() => getComputedStyle(document.activeElement).outlineStyle);
     await page.keyboard.press("Enter");
-    await page.waitForFunction(() => true); // a round trip for the chooser's event
-    for (let i = 0; i < 50 && !chosen; i++) await page.waitForTimeout(20);
+    await until(() => chosen, "the file chooser").catch(() => {});
     check(focused === "open-button" && ring !== "none" && chosen, `Tab reaches Open (${focused}, outline ${ring}); Enter opens the file chooser`);
     await page.keyboard.press("Shift+Tab");
     check(await page.evaluate(() => document.activeElement.id) === "screen", "Shift+Tab comes back to the screen");
@@ -311,7 +330,7 @@ try {
         lines.push("move 10 10", "down", "pass", "up", "pass", "type y", "key enter", `type ${saved}`, "key enter", "pass 2");
       }
     }
-    await page.waitForTimeout(300);
+    await until(() => downloads.length >= saves, "the downloads");
     const folder = headless(lines, folderFiles);
     for (const [shot, canvas] of shots) {
       const differing = differingPixels(shotOf(folder, shot), canvas);
@@ -334,14 +353,16 @@ try {
     const box = await screenBox(page);
     const downloaded = [];
     page.on("download", (download) => downloaded.push(download.suggestedFilename()));
-    for (const name of ["..hidden", "~home", "a:b", "why?"]) {
+    // The last name is a good one: once it is downloaded, the others would have been too.
+    for (const name of ["..hidden", "~home", "a:b", "why?", "Good"]) {
       await page.mouse.click(box.x + 10.5 * box.width / 640, box.y + 10.5 * box.height / 480);
       await step(page, 2);
       await page.keyboard.type("y"); await page.keyboard.press("Enter");
       await page.keyboard.type(name); await page.keyboard.press("Enter");
       await step(page, 2);
     }
-    await page.waitForTimeout(300);
+    await until(() => downloaded.length > 0, "the good name's download");
+    downloaded.pop();
     check(downloaded.length === 0, `names a browser would change (leading dots or '~', ':', '?') are refused${downloaded.length ? ": " + downloaded.join(", ") : ""}`);
     await context.close();
   }
@@ -356,22 +377,18 @@ try {
     await page.mouse.down();
     await page.mouse.move(...point(200, 180), { steps: 10 });
     await page.mouse.up();
-    await page.waitForTimeout(100);
+    await page.waitForFunction(canvasPainted);
     const canvasOf = async () => { const rgb = await canvasRgb(page); const rows = []; for (let y = 20; y <= 220; y++) rows.push(rgb.subarray((y * 640 + 50) * 3, (y * 640 + 251) * 3)); return Buffer.concat(rows); };
     const painted = await canvasOf();
     await page.reload();
     await page.waitForFunction(() => window.ravelpix !== undefined && window.ravelpix.frames() > 0);
-    await page.waitForTimeout(100);
+    await page.waitForFunction(canvasPainted);
     check((await canvasOf()).equals(painted), "a reload brings the unsaved picture back");
     const said = await page.evaluate(() => Object.keys(localStorage).filter((key) => key.startsWith("ravelpix-copy-")).length);
     check(said === 1, "one copy in the browser's storage");
     await page.mouse.click(5, 5); // beside the screen: a page the user has not touched may close without asking
     // The question before closing.
-    let asked = 0;
-    page.on("dialog", (dialog) => { if (dialog.type() === "beforeunload") asked++; dialog.dismiss(); });
-    await page.close({ runBeforeUnload: true });
-    await new Promise((resolve) => setTimeout(resolve, 500));
-    check(asked === 1 && !page.isClosed(), "closing the tab with unsaved changes asks first");
+    check(await closingAsks(page) && !page.isClosed(), "closing the tab with unsaved changes asks first");
     // A normal end removes the copy; then no question.
     await page.focus("#screen");
     await page.keyboard.press("Escape");
@@ -381,26 +398,20 @@ try {
     await page.waitForFunction(() => !Object.keys(localStorage).some((key) => key.startsWith("ravelpix-copy-")), null, { timeout: 8000 })
       .then(() => check(true, "a normal end of the run removes the copy"), () => check(false, "a normal end of the run removes the copy"));
     await page.keyboard.press("Space");
-    await page.close({ runBeforeUnload: true });
-    await new Promise((resolve) => setTimeout(resolve, 500));
-    check(asked === 1 && page.isClosed(), "no question once nothing is unsaved");
+    check(!await closingAsks(page) && page.isClosed(), "no question once nothing is unsaved");
     await context.close();
   }
   {
     // After a save: no question.
     const { context, page } = await openPage(browser, address, { viewport: { width: 1300, height: 1040 } }, "");
     const box = await screenBox(page);
-    let asked = 0;
-    page.on("dialog", (dialog) => { if (dialog.type() === "beforeunload") asked++; dialog.dismiss(); });
     await page.mouse.click(box.x + 100 * box.width / 640, box.y + 100 * box.height / 480);
     await page.mouse.click(box.x + 10.5 * box.width / 640, box.y + 10.5 * box.height / 480);
     await page.waitForFunction(() => window.ravelpix.waiting());
     await page.keyboard.type("y"); await page.keyboard.press("Enter");
     await page.keyboard.type("Kept"); await page.keyboard.press("Enter");
     await page.waitForEvent("download");
-    await page.close({ runBeforeUnload: true });
-    await new Promise((resolve) => setTimeout(resolve, 500));
-    check(asked === 0 && page.isClosed(), "no question after a save");
+    check(!await closingAsks(page) && page.isClosed(), "no question after a save");
     await context.close();
   }
 
@@ -440,10 +451,9 @@ try {
     await page.reload();
     await page.waitForFunction(() => window.ravelpix !== undefined && window.ravelpix.frames() > 0, null, { timeout: 10000 });
     const box = await screenBox(page);
-    const before = await canvasRgb(page);
     await page.mouse.click(box.x + 120 * box.width / 640, box.y + 120 * box.height / 480);
-    await page.waitForTimeout(200);
-    check(differingPixels(before, await canvasRgb(page)) > 0, "with the server gone, the page loads from its kept copy and paints");
+    check(await page.waitForFunction(canvasPainted).then(() => true, () => false),
+          "with the server gone, the page loads from its kept copy and paints");
     await context.close();
   } finally {
     await again.close();
