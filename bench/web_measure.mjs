@@ -5,7 +5,7 @@
 // pass natively, so both are timed under the same load; the ratio is taken round by round.
 // Usage: node bench/web_measure.mjs SITE_FOLDER [build/bench/ravelpix_bench]
 //        (with tests/web's node_modules installed)
-import { execFileSync } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import zlib from "node:zlib";
@@ -77,8 +77,35 @@ await browser.close();
 server.close();
 
 let gzipped = 0;
-for (const name of fs.readdirSync(site)) gzipped += zlib.gzipSync(fs.readFileSync(path.join(site, name)), { level: 9 }).length;
+for (const name of fs.readdirSync(site).filter((file) => !file.endsWith(".gz")))
+  gzipped += zlib.gzipSync(fs.readFileSync(path.join(site, name)), { level: 9 }).length;
+
+// What `make serve-web` sends on a first visit, service worker's fetches included: the bodies
+// as they came over the wire.
+const served = await new Promise((resolve, reject) => {
+  const child = spawn("python3", [path.resolve("scripts/serve-web.py"), site, "0"], { stdio: ["ignore", "pipe", "inherit"] });
+  child.stdout.on("data", (data) => { const port = /127\.0\.0\.1:(\d+)/.exec(data.toString()); if (port) resolve({ child, port: port[1] }); });
+  child.on("error", reject);
+});
+const visitor = await launchChromium();
+let sent = 0;
+{
+  const visit = await visitor.newContext();
+  const page = await visit.newPage();
+  const cdp = await visit.newCDPSession(page);
+  visit.on("response", async (response) => {
+    const sizes = await response.request().sizes().catch(() => null);
+    if (sizes) sent += sizes.responseBodySize + sizes.responseHeadersSize;
+  });
+  await page.goto(`http://127.0.0.1:${served.port}/`);
+  await page.waitForFunction(() => window.ravelpix && window.ravelpix.frames() > 0);
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  await page.waitForFunction(async () => (await (await caches.open("ravelpix-site")).keys()).length >= 7);
+  await cdp.detach();
+}
+await visitor.close();
+served.child.kill();
 console.log(`first frame after navigation: median ${median(firsts).toFixed(1)} ms of ${firsts.map((t) => t.toFixed(0)).join(", ")}`);
 report("idle", idle);
 report("stamping the square", square);
-console.log(`the site: ${(gzipped / 1024).toFixed(1)} KiB gzipped`);
+console.log(`the site: ${(gzipped / 1024).toFixed(1)} KiB gzipped; make serve-web sends ${(sent / 1024).toFixed(1)} KiB on a first visit`);

@@ -36,5 +36,5 @@ if __name__ == "__main__":
     folder, port = sys.argv[1], int(sys.argv[2])
     handler = lambda *args: SiteHandler(*args, directory=folder)
     with http.server.ThreadingHTTPServer(("127.0.0.1", port), handler) as server:
-        print(f"serving {folder} on http://127.0.0.1:{port}/")
+        print(f"serving {folder} on http://127.0.0.1:{server.server_address[1]}/", flush=True)
         server.serve_forever()

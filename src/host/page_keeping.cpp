@@ -20,11 +20,15 @@ EM_JS(void, page_run_started, (void* keeping), {
 PageKeeping::PageKeeping(const Framebuffer& framebuffer, const std::string& file_name, const Picture& base,
                          bool brought_back)
     : m_framebuffer(framebuffer), m_file_name(file_name), m_copy(copy_folder, copy_path, base),
-      m_brought_back(brought_back) {}
+      m_brought_back(brought_back) {
+    // The page's script asks for the copy every few seconds and when the page goes.
+    m_copy.leave_checks_to_host();
+}
 
 void PageKeeping::saved() {
     if (m_copy.discarded()) return;
     m_copy = RecoveryCopy(copy_folder, copy_path, read_canvas(m_framebuffer));
+    m_copy.leave_checks_to_host();
     ::unlink(copy_path);
     m_brought_back = false;
 }

@@ -53,6 +53,10 @@ std::string recovery_told(const RecoveryCopy* recovery) {
 RecoveryCopy::RecoveryCopy(std::string folder, std::string path, const Picture& base)
     : m_folder(std::move(folder)), m_path(std::move(path)), m_held(base) {}
 
+void RecoveryCopy::keep(const Framebuffer& framebuffer) {
+    if (!m_host_checks) keep(framebuffer, Clock::now());
+}
+
 void RecoveryCopy::keep(const Framebuffer& framebuffer, Clock::time_point now) {
     if (m_discarded || now < m_next_check) return;
     m_next_check = now + check_interval;

@@ -32,7 +32,11 @@ class RecoveryCopy {
     RecoveryCopy(std::string folder, std::string path, const Picture& base);
 
     // Once a pass: cheap, except once a check_interval, when the canvas is compared.
-    void keep(const Framebuffer& framebuffer, Clock::time_point now = Clock::now());
+    void keep(const Framebuffer& framebuffer);
+    void keep(const Framebuffer& framebuffer, Clock::time_point now);
+    // The host writes the copy itself, with write_now, when it chooses: keep does nothing (and
+    // reads no clock, which costs a page's pass a third of its time).
+    void leave_checks_to_host() { m_host_checks = true; }
     // Now, whatever the time (a signal, a lost display). Nothing once the run has ended.
     void write_now(const Framebuffer& framebuffer);
     // The run ended as it should: the file goes and nothing is written any more.
@@ -50,6 +54,7 @@ class RecoveryCopy {
     Picture m_held; // what the file holds, or the start's picture while there is no file
     bool m_written = false;
     bool m_discarded = false;
+    bool m_host_checks = false;
     Clock::time_point m_next_check{};
 };
 
