@@ -4,7 +4,7 @@
 // reach, PNGs opened as the headless host opens them, the site offline, and the words the page
 // has when it cannot run. Wherever it can, it is held to `ravelpix --script`.
 // Usage: node web_page_test.mjs PROGRAM SITE_FOLDER PNG_SAMPLES_PROGRAM
-import { execFileSync } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
@@ -402,6 +402,36 @@ try {
     await context.close();
   }
   {
+    // Two tabs keep two copies; a new visit takes the copy of the tab that is gone, not the
+    // one of the tab still open.
+    const context = await browser.newContext({ viewport: { width: 1300, height: 1040 } });
+    const tabs = [];
+    for (const [x, y] of [[80, 60], [200, 180]]) {
+      const page = await context.newPage();
+      watch(page, "two tabs");
+      await page.goto(address + "index.html");
+      await page.waitForFunction(() => window.ravelpix !== undefined && window.ravelpix.frames() > 0);
+      const box = await screenBox(page);
+      await page.mouse.click(box.x + x * box.width / 640, box.y + y * box.height / 480);
+      await page.waitForFunction(canvasPainted);
+      await page.evaluate(() => window.ravelpix.keepNow());
+      tabs.push({ page });
+    }
+    const pictureOf = async (page) => { const rgb = await canvasRgb(page); const rows = []; for (let y = 20; y <= 220; y++) rows.push(rgb.subarray((y * 640 + 50) * 3, (y * 640 + 251) * 3)); return Buffer.concat(rows); };
+    const first = await pictureOf(tabs[0].page), second = await pictureOf(tabs[1].page);
+    const copies = () => tabs[1].page.evaluate(() => Object.keys(localStorage).filter((key) => key.startsWith("ravelpix-copy-")).length);
+    check(await copies() === 2 && !first.equals(second), "two tabs keep a copy each");
+    await tabs[0].page.close();
+    const later = await context.newPage();
+    watch(later, "a later visit");
+    await later.goto(address + "index.html");
+    await later.waitForFunction(() => window.ravelpix !== undefined && window.ravelpix.frames() > 0);
+    await later.waitForFunction(canvasPainted);
+    check((await pictureOf(later)).equals(first) && (await pictureOf(tabs[1].page)).equals(second) && await copies() === 2,
+          "a later visit brings back the closed tab's picture, and the open tab keeps its own");
+    await context.close();
+  }
+  {
     // After a save: no question.
     const { context, page } = await openPage(browser, address, { viewport: { width: 1300, height: 1040 } }, "");
     const box = await screenBox(page);
@@ -409,8 +439,9 @@ try {
     await page.mouse.click(box.x + 10.5 * box.width / 640, box.y + 10.5 * box.height / 480);
     await page.waitForFunction(() => window.ravelpix.waiting());
     await page.keyboard.type("y"); await page.keyboard.press("Enter");
+    const download = page.waitForEvent("download");
     await page.keyboard.type("Kept"); await page.keyboard.press("Enter");
-    await page.waitForEvent("download");
+    await download;
     check(!await closingAsks(page) && page.isClosed(), "no question after a save");
     await context.close();
   }
@@ -457,6 +488,40 @@ try {
     await context.close();
   } finally {
     await again.close();
+  }
+}
+
+// Installable, and `make serve-web` sends the files gzipped with their types.
+{
+  const served = await new Promise((resolve, reject) => {
+    const child = spawn("python3", [path.join(path.dirname(new URL(import.meta.url).pathname), "../../scripts/serve-web.py"), site, "0"],
+                        { stdio: ["ignore", "pipe", "ignore"] });
+    child.stdout.on("data", (data) => { const port = /127\.0\.0\.1:(\d+)/.exec(data.toString()); if (port) resolve({ child, address: `http://127.0.0.1:${port[1]}/` }); });
+    child.on("error", reject);
+  });
+  try {
+    for (const [file, type] of [["ravelpix.wasm", "application/wasm"], ["", "text/html; charset=utf-8"], ["manifest.webmanifest", "application/manifest+json"]]) {
+      const response = await fetch(served.address + file, { headers: { "Accept-Encoding": "gzip" } });
+      const body = Buffer.from(await response.arrayBuffer()); // fetch takes the gzip off
+      const original = fs.readFileSync(path.join(site, file || "index.html"));
+      check(response.headers.get("content-encoding") === "gzip" && response.headers.get("content-type") === type && body.equals(original),
+            `make serve-web sends ${file || "/"} gzipped as ${response.headers.get("content-type")}`);
+    }
+    const again = await launchChromium();
+    const context = await again.newContext();
+    const page = await context.newPage();
+    watch(page, "installable");
+    await page.goto(served.address);
+    await page.waitForFunction(() => window.ravelpix !== undefined && window.ravelpix.frames() > 0);
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    const cdp = await context.newCDPSession(page);
+    // The test's browser profile is a private one, which Chromium never installs into.
+    const installabilityErrors = (await cdp.send("Page.getInstallabilityErrors")).installabilityErrors
+      .filter((error) => error.errorId !== "in-incognito");
+    check(installabilityErrors.length === 0, `installable${installabilityErrors.length ? ": " + JSON.stringify(installabilityErrors) : ""}`);
+    await again.close();
+  } finally {
+    served.child.kill();
   }
 }
 
