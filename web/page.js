@@ -358,7 +358,7 @@ addEventListener("beforeunload", (event) => {
 // ---- Starting the program -------------------------------------------------------------------
 if (location.protocol === "file:") {
   tell("ravelpix cannot start from a file on the disk: the browser does not let a page opened that way load its " +
-       "program. Serve the site instead: run `make serve-web` in the checkout and open http://127.0.0.1:8000/.");
+       "program. Serve the site instead: run “make serve-web” in the checkout and open http://127.0.0.1:8000/.");
   return;
 }
 if (typeof WebAssembly !== "object" || typeof WebAssembly.instantiate !== "function") {
@@ -416,7 +416,7 @@ window.Module = {
 screen.focus({ preventScroll: true });
 const script = document.createElement("script");
 script.src = "ravelpix.js";
-script.onerror = () => tell("ravelpix could not load its program (ravelpix.js). Serve the site with `make serve-web`.");
+script.onerror = () => tell("ravelpix could not load its program (ravelpix.js). Serve the site with “make serve-web”.");
 document.body.appendChild(script);
 if ("serviceWorker" in navigator) navigator.serviceWorker.register("sw.js").catch(() => {});
 })();

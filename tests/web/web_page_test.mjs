@@ -458,7 +458,8 @@ try {
     const local = await context.newPage();
     watch(local, "file://");
     await local.goto("file://" + path.join(site, "index.html"));
-    check(/make serve-web/.test(await local.locator("#notice").textContent()), "from file:// the page says how to serve it");
+    check(/make serve-web/.test(await local.locator("#notice").textContent()) && !await local.locator("#screen").isVisible() &&
+          !await local.locator("#open-button").isVisible(), "from file:// the page says how to serve it, and shows nothing else");
     await context.close();
   }
 } finally {
