@@ -2,8 +2,7 @@
 
 #include <emscripten.h>
 
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace ravelpix {
@@ -42,8 +41,15 @@ bool PageKeeping::unsaved() {
 std::optional<OpenedPicture> brought_back_picture() {
     if (::access(PageKeeping::restore_path, F_OK) != 0) return std::nullopt;
     OpenedPicture opened = open_image_program(PageKeeping::restore_path);
-    std::ifstream name_file(PageKeeping::restore_name_path, std::ios::binary);
-    opened.name.assign(std::istreambuf_iterator<char>(name_file), std::istreambuf_iterator<char>());
+    // Read with the system's calls: a file stream would bring the C++ streams and locales
+    // into the page, a third of its size.
+    opened.name.clear();
+    if (const int fd = ::open(PageKeeping::restore_name_path, O_RDONLY); fd >= 0) {
+        char buffer[256];
+        for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;)
+            opened.name.append(buffer, static_cast<std::size_t>(got));
+        ::close(fd);
+    }
     ::unlink(PageKeeping::restore_path);
     ::unlink(PageKeeping::restore_name_path);
     if (!opened.picture) return std::nullopt;
