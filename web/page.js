@@ -285,6 +285,7 @@ async function holdTabLock() {
     });
     if (got) break;
     tabId = newTabId();
+    storedText = null; // what was kept under the other tab's key is that tab's to keep or remove
   }
   sessionStorage.setItem("ravelpix-tab", tabId);
 }
@@ -367,6 +368,11 @@ if (typeof WebAssembly !== "object" || typeof WebAssembly.instantiate !== "funct
   return;
 }
 
+// The program's wasm is fetched beside its script, not after it.
+const early = document.createElement("link");
+Object.assign(early, { rel: "preload", href: "ravelpix.wasm", as: "fetch", crossOrigin: "anonymous" });
+document.head.appendChild(early);
+
 // Installable: only a served site has a manifest to read.
 const manifest = document.createElement("link");
 manifest.rel = "manifest";
@@ -376,6 +382,11 @@ document.head.appendChild(manifest);
 window.Module = {
   preRun: [() => {
     const module = window.Module;
+    // With no copy in the storage at all there is nothing to wait for: the lock is taken
+    // while the program starts.
+    let anyCopy = false;
+    try { anyCopy = Object.keys(localStorage).some((key) => key.startsWith(copyPrefix)); } catch (error) { /* no storage */ }
+    if (!anyCopy) { holdTabLock().catch(() => {}); return; }
     module.addRunDependency("brought-back");
     (async () => {
       try {
