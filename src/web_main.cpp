@@ -1,6 +1,5 @@
 // ravelpix on a web page: the program on the browser host, one run after another.
 #include <emscripten.h>
-#include <emscripten/html5.h>
 
 #include <memory>
 #include <unistd.h>
