@@ -4,7 +4,7 @@ ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: deps build run test unit-tests web-test wasm-unit-tests sanitize bench window-bench window-stress fuzz install clean deb web serve-web
+.PHONY: deps build run test unit-tests web-test wasm-unit-tests sanitize bench window-bench window-stress fuzz install clean deb autopkgtest autopkgtest-broken web serve-web
 
 deps:
 	@./scripts/install-deps.sh
@@ -36,6 +36,7 @@ web-test: web
 	cd tests/web && node web_equivalence_test.mjs $(CURDIR)/$(BUILD)/ravelpix $(CURDIR)/$(WEB_BUILD)/site \
 		$(CURDIR)/tests/scripts/web_session.script
 	cd tests/web && node web_page_test.mjs $(CURDIR)/$(BUILD)/ravelpix $(CURDIR)/$(WEB_BUILD)/site $(CURDIR)/$(BUILD)/tests/png_samples
+	cd tests/web && node timelapse_chromium_test.mjs $(CURDIR)/$(BUILD)/ravelpix $(CURDIR)/tests/scripts/recorded_session.script
 
 bench: build
 	./$(BUILD)/bench/ravelpix_bench --benchmark_repetitions=10 --benchmark_report_aggregates_only=true
@@ -62,21 +63,29 @@ install: build
 	cmake --install $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz build-deb ravelpix_*.deb $(WEB_BUILD) tests/web/node_modules
+	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz build-deb build-autopkgtest ravelpix_*.deb $(WEB_BUILD) tests/web/node_modules
 
-# The Debian package, built from a copy of the committed tree so the checkout stays clean.
+# The Debian package and its source package, built in $(DEB_WORK) from a copy of the committed
+# tree (of the tree as it is, without a git checkout); the .deb is also copied here.
 DEB_WORK ?= build-deb
 deb:
 	@./scripts/install-deps.sh
-	rm -rf $(DEB_WORK) && mkdir -p $(DEB_WORK)/ravelpix
-	git ls-files -z | xargs -0 cp --parents -t $(DEB_WORK)/ravelpix
-	cd $(DEB_WORK)/ravelpix && dpkg-buildpackage -b -us -uc -j$(JOBS) >../build.log 2>&1 || { tail -n 40 ../build.log; exit 1; }
-	cp $(DEB_WORK)/ravelpix_*.deb .
-	@ls ravelpix_*.deb
+	@./scripts/build-deb.sh . $(DEB_WORK) $(JOBS)
+
+# The package's autopkgtest (debian/tests) on the package just built, in a fresh minimal chroot
+# of this machine's release; autopkgtest-broken checks that it fails on the package without
+# BREAK_DEPENDENCY.
+AUTOPKGTEST_WORK ?= build-autopkgtest
+BREAK_DEPENDENCY ?= libsdl2-2.0-0
+autopkgtest: deb
+	@./scripts/autopkgtest.sh $(DEB_WORK) $(AUTOPKGTEST_WORK)
+autopkgtest-broken: deb
+	@./scripts/autopkgtest.sh $(DEB_WORK) $(AUTOPKGTEST_WORK) $(BREAK_DEPENDENCY)
 
 # The program on a web page: a static site (index.html, page.js, ravelpix.js, ravelpix.wasm, the
-# service worker, manifest and icon, each with a gzipped copy) in $(WEB_BUILD)/site, built with Debian's emscripten. The glyph table comes from the native build;
-# zlib and libpng from Debian's source packages, built once into $(WEB_BUILD)/libs.
+# service worker, manifest and icon, each with a gzipped copy) in $(WEB_BUILD)/site, built with
+# Debian's emscripten. The glyph table comes from the native build; zlib and libpng from
+# Debian's source packages, built once into $(WEB_BUILD)/libs.
 WEB_BUILD ?= build-web
 web: build
 	@command -v emcmake >/dev/null || { echo "web: needs Debian's emscripten (apt-get install emscripten)"; exit 1; }

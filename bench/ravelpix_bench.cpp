@@ -1,6 +1,7 @@
-// The program's hot paths on a host that answers at once: no window, no script.
+// The program's hot paths, stepped by hand: no window, no script.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -11,40 +12,39 @@
 #include "formats/png_image.hpp"
 #include "edit/history.hpp"
 #include "formats/image_program_reader.hpp"
+#include "formats/opening.hpp"
 #include "dialogues/save_dialogue.hpp"
-#include "host/recording_host.hpp"
 #include "host/script_host.hpp"
 #include "keep/recovery.hpp"
-#include "mainloop/run_flow.hpp"
-#include "platform/machine.hpp"
+#include "mainloop/run.hpp"
+#include "script/recorder.hpp"
+#include "timelapse/timelapse.hpp"
+#include "timelapse/timelapse_command.hpp"
 
 namespace ravelpix {
 namespace {
 
-class BenchHost : public Host {
-  public:
-    PointerSample pointer;
-    PointerSample read_pointer() override { return pointer; }
-    void show_pointer() override {}
-    std::optional<HostKey> poll_key() override { return std::nullopt; }
-    HostKey wait_key() override { return {HostKey::Kind::character, 'n'}; }
-    int seconds_since_midnight() override { return 12 * 3600 + 34 * 60 + 56; }
-};
-
+// A run on no host: the input stands as the benchmark sets it, and each step is one pass.
 struct Program {
-    Framebuffer framebuffer;
-    BenchHost host;
-    Machine machine{framebuffer, host};
-    PaintState state;
-    Program() { start_up(state, machine); }
+    std::unique_ptr<Run> run = std::make_unique<Run>(RunSetup{});
+    Machine& machine = run->machine;
+    Program() {
+        machine.input.set_clock(12 * 3600 + 34 * 60 + 56);
+        run->program.run(0);
+    }
+    void point(int x, int y, std::uint16_t buttons) {
+        machine.input.move_pointer(x, y);
+        machine.input.buttons().set(buttons);
+    }
+    Outcome pass() { return run->program.run(1); }
 };
 
 // Passes with the pointer over the canvas and the given buttons.
 void run_passes(benchmark::State& bench, std::uint16_t buttons) {
-    auto program = std::make_unique<Program>();
-    program->host.pointer = {155, 125, buttons};
+    Program program;
+    program.point(155, 125, buttons);
     for (auto _ : bench)
-        benchmark::DoNotOptimize(run_pass(program->state, program->machine));
+        benchmark::DoNotOptimize(program.pass());
 }
 
 void BM_pass_idle(benchmark::State& bench) {
@@ -52,41 +52,30 @@ void BM_pass_idle(benchmark::State& bench) {
 }
 BENCHMARK(BM_pass_idle);
 
+// The passes of a stroke, with the undo history following it.
 void BM_pass_square(benchmark::State& bench) {
     run_passes(bench, left_button_bit);
 }
 BENCHMARK(BM_pass_square);
 
-// Passes of a stroke with the undo history following it (the press and the release are in
-// other passes; these are the passes between them).
-void BM_pass_square_recording(benchmark::State& bench) {
-    auto program = std::make_unique<Program>();
-    Session session;
-    program->host.pointer = {155, 125, left_button_bit};
-    run_pass(program->state, program->machine, &session);
-    for (auto _ : bench)
-        benchmark::DoNotOptimize(run_pass(program->state, program->machine, &session));
-}
-BENCHMARK(BM_pass_square_recording);
-
-// Idle passes written down by the recording host (into /dev/null).
+// Idle passes written down by a recording (into /dev/null).
 void BM_pass_idle_recording(benchmark::State& bench) {
-    auto program = std::make_unique<Program>();
+    Program program;
     std::FILE* sink = std::fopen("/dev/null", "w");
-    RecordingHost recorder(program->host, sink);
-    Machine machine(program->framebuffer, recorder);
-    program->host.pointer = {155, 125, 0};
+    Recorder recorder(sink, "/dev/null");
+    program.machine.input.watch(&recorder);
+    program.point(155, 125, 0);
     for (auto _ : bench)
-        benchmark::DoNotOptimize(run_pass(program->state, machine));
+        benchmark::DoNotOptimize(program.pass());
     recorder.finish();
+    program.machine.input.watch(nullptr);
     std::fclose(sink);
 }
 BENCHMARK(BM_pass_idle_recording);
 
 // A minute of painting at the default pass rate (30,000 passes: strokes with every tool, the
-// rainbow and a spray; the fill tool clicked, as it is used), replayed headless from the start
-// to the farewell.
-void BM_replay_minute(benchmark::State& bench) {
+// rainbow and a spray; the fill tool clicked, as it is used), from the start to the farewell.
+std::string minute_script() {
     std::string script = "clock 10:00:00\n";
     const int tool_buttons[][2] = {{305, 185}, {305, 219}, {305, 236}, {305, 253}, {322, 185},
                                    {322, 202}, {322, 253}, {322, 236}, {305, 202}, {322, 219}};
@@ -102,32 +91,74 @@ void BM_replay_minute(benchmark::State& bench) {
                               std::to_string(60 + i * 5 % 150) + "\npass 25\nup\npass 49\n");
         if (i % 60 == 59) script += "clock 10:00:" + std::to_string(10 + i / 60 * 10) + "\n";
     }
-    script += "key esc\npass\ntype n\nkey enter\nkey space\n";
-    const std::vector<ScriptCommand> commands = parse_script(script);
+    return script + "key esc\npass\ntype n\nkey enter\nkey space\n";
+}
+
+// That minute replayed headless from commands in memory.
+void BM_replay_minute(benchmark::State& bench) {
+    const std::vector<ScriptCommand> commands = parse_script(minute_script());
     long passes = 0;
     for (auto _ : bench) {
-        auto framebuffer = std::make_unique<Framebuffer>();
-        ScriptHost host(commands, *framebuffer);
-        Machine machine(*framebuffer, host);
-        PaintState state;
-        Session session;
-        run_program(state, machine, &session);
-        passes = host.passes_read();
+        const auto run = std::make_unique<Run>(RunSetup{});
+        ScriptFeed feed(commands);
+        run_on_script(*run, feed);
+        passes = run->program.passes_run();
     }
     bench.counters["passes"] = static_cast<double>(passes);
 }
 BENCHMARK(BM_replay_minute)->Unit(benchmark::kMillisecond);
 
+// The time-lapse of that minute, whole screen at the default speed: the replay a pass at a
+// time, every frame compared and encoded, the GIF in memory.
+void BM_timelapse_minute(benchmark::State& bench) {
+    const std::vector<ScriptCommand> commands = parse_script(minute_script());
+    TimelapseOptions options;
+    options.speed = default_timelapse_speed(granted_passes(commands), options.pass_rate);
+    std::size_t bytes = 0;
+    for (auto _ : bench) {
+        const auto run = std::make_unique<Run>(RunSetup{});
+        ScriptFeed feed(commands);
+        Timelapse timelapse(options);
+        run_on_script(*run, feed,
+                      {[&](const Framebuffer& shown, long passes) { timelapse.show(shown, passes); },
+                       [&](const Framebuffer&, long passes) { bytes = timelapse.finish(passes).size(); }});
+    }
+    bench.counters["speed"] = options.speed;
+    bench.counters["KB"] = static_cast<double>(bytes) / 1000;
+}
+BENCHMARK(BM_timelapse_minute)->Unit(benchmark::kMillisecond);
+
+// That minute replayed from its file as --script does: every line checked, then read again a
+// command at a time as it runs.
+void BM_replay_minute_file(benchmark::State& bench) {
+    const std::string folder = std::filesystem::temp_directory_path() / "ravelpix-bench-script";
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + "/minute.script";
+    std::FILE* out = std::fopen(path.c_str(), "w");
+    const std::string script = minute_script();
+    if (!out || std::fwrite(script.data(), 1, script.size(), out) != script.size() || std::fclose(out) != 0)
+        bench.SkipWithError("cannot write the script");
+    for (auto _ : bench) {
+        auto source = open_script(path);
+        if (!std::holds_alternative<ScriptSource>(source)) bench.SkipWithError("the script does not open");
+        const auto run = std::make_unique<Run>(RunSetup{});
+        ScriptFeed feed(std::move(std::get<ScriptSource>(source)));
+        if (run_on_script(*run, feed).kind != ScriptRunEnd::Kind::ended) bench.SkipWithError("the replay failed");
+    }
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_replay_minute_file)->Unit(benchmark::kMillisecond);
+
 // Idle passes with the recovery copy armed: the canvas holds a change the copy is to keep.
 void BM_pass_idle_recovery(benchmark::State& bench) {
-    auto program = std::make_unique<Program>();
+    Program program;
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "ravelpix-bench-recovery";
     RecoveryCopy recovery(folder.string(), (folder / "recovery-bench.bas").string(), Picture{});
-    program->machine.display.fill_box(0, 0, 50, 50, 4);
-    program->host.pointer = {400, 400, 0};
+    program.machine.display.fill_box(0, 0, 50, 50, 4);
+    program.point(400, 400, 0);
     for (auto _ : bench) {
-        benchmark::DoNotOptimize(run_pass(program->state, program->machine));
-        recovery.keep(program->framebuffer);
+        benchmark::DoNotOptimize(program.pass());
+        recovery.keep(program.run->framebuffer);
     }
     std::filesystem::remove_all(folder);
 }
@@ -177,10 +208,25 @@ void BM_save(benchmark::State& bench) {
 }
 BENCHMARK(BM_save)->Unit(benchmark::kMicrosecond);
 
+// Opening a saved picture, as at start or on a drop: the file read a line at a time.
+void BM_open_saved_picture(benchmark::State& bench) {
+    auto program = std::make_unique<Program>();
+    const std::string folder = std::filesystem::temp_directory_path() / "ravelpix-bench-open";
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + "/bench.bas";
+    if (save_image_program(program->machine.output, read_canvas(program->machine.display.framebuffer()), path,
+                           SaveVariant::exit_save))
+        bench.SkipWithError("save failed");
+    for (auto _ : bench)
+        if (!open_picture(path).picture) bench.SkipWithError("open failed");
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_open_saved_picture)->Unit(benchmark::kMicrosecond);
+
 void BM_start_up(benchmark::State& bench) {
     for (auto _ : bench) {
         auto program = std::make_unique<Program>();
-        benchmark::DoNotOptimize(program->framebuffer.data());
+        benchmark::DoNotOptimize(program->run->framebuffer.data());
     }
 }
 BENCHMARK(BM_start_up)->Unit(benchmark::kMicrosecond);

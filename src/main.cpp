@@ -1,39 +1,64 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <iostream>
 #include <memory>
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include "formats/opening.hpp"
-#include "host/player_host.hpp"
-#include "host/recording_host.hpp"
 #include "host/script_host.hpp"
 #include "host/sdl_host.hpp"
 #include "keep/recovery.hpp"
-#include "mainloop/run_flow.hpp"
 #include "options.hpp"
-#include "platform/machine.hpp"
+#include "script/recorder.hpp"
 
 namespace ravelpix {
 namespace {
-
-// A recovery file name of this run's own: its start time and process number.
-std::string recovery_path(const std::string& folder) {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    return folder + "/recovery-" + stamp + "-" + std::to_string(::getpid()) + ".bas";
-}
 
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
+// What a window run's end says on standard error, and its exit status. Every end but the
+// farewell writes the recovery copy; the status says whether the copy holds the canvas.
+int report(const WindowEnd& end, RecoveryCopy* keeper, const Framebuffer& framebuffer) {
+    if (end.kind == WindowEnd::Kind::finished) return 0;
+    if (keeper) keeper->write_now(framebuffer);
+    if (!end.message.empty()) std::cerr << "ravelpix: " << end.message << "\n";
+    std::cerr << recovery_told(keeper);
+    if (end.kind == WindowEnd::Kind::script_failed) return 2;
+    return end.kind == WindowEnd::Kind::shot_failed ? 1 : recovery_status(keeper);
+}
+
+// Whether two names are one file, by any path or link; false when either is not there.
+bool same_file(const std::string& a, const std::string& b) {
+    struct stat first {};
+    struct stat second {};
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
 int run_window(const Options& options, std::optional<OpenedPicture> opened) {
+    if (!options.record.empty() && !options.play.empty() && same_file(options.record, options.play)) {
+        std::cerr << "ravelpix: --record " << options.record << " would write over the script --play reads\n";
+        return 2;
+    }
+    std::optional<ScriptFeed> played;
+    if (!options.play.empty()) {
+        std::optional<ScriptSource> source = load_script(options.play);
+        if (!source) return 2;
+        played.emplace(std::move(*source));
+    }
+    RecoveryPlace place = start_recovery(std::getenv("XDG_STATE_HOME"), std::getenv("HOME"), std::cerr);
+    const Picture base = opened ? *opened->picture : Picture{};
+    RecoveryCopy recovery(std::move(place), base);
+    RecoveryCopy* keeper = &recovery;
+    SdlHost window;
+    if (const std::optional<std::string> error = window.open(options.window)) {
+        std::cerr << "ravelpix: " << *error << "\n";
+        return 1;
+    }
+    // Created only once there is a window to record, so a run that cannot start leaves no file.
     std::unique_ptr<std::FILE, FileCloser> record_file;
     if (!options.record.empty()) {
         record_file.reset(std::fopen(options.record.c_str(), "w"));
@@ -42,46 +67,32 @@ int run_window(const Options& options, std::optional<OpenedPicture> opened) {
             return 1;
         }
     }
-    std::optional<std::vector<ScriptCommand>> played;
-    if (!options.play.empty()) {
-        played = load_script(options.play);
-        if (!played) return 2;
+    std::optional<Recorder> recorder;
+    if (record_file) recorder.emplace(record_file.get(), options.record);
+    // A recording carries the pictures as the run read them, so its replay needs no file.
+    PictureReader reader = open_picture;
+    if (recorder) {
+        if (opened) recorder->opened(*opened);
+        reader = [&recorder](const std::string& path) {
+            OpenedPicture read = open_picture(path);
+            recorder->picture_read(path, read);
+            return read;
+        };
     }
-    const std::string folder = recovery_folder(std::getenv("XDG_STATE_HOME"), std::getenv("HOME"));
-    std::cerr << recovery_notice(recovery_files_in(folder));
-    Framebuffer framebuffer;
-    const Picture base = opened ? *opened->picture : Picture{};
-    RecoveryCopy recovery(folder, folder.empty() ? std::string() : recovery_path(folder), base);
-    RecoveryCopy* keeper = folder.empty() ? nullptr : &recovery;
-    Session session;
-    session.opened = std::move(opened);
-    session.recovery = keeper;
-    session.read_picture = open_picture;
-    std::optional<RecordingHost> recorder;
-    try {
-        SdlHost window(framebuffer, options.window, keeper);
-        Host* host = &window;
-        std::optional<PlayerHost> player;
-        if (played) host = &player.emplace(window, std::move(*played), framebuffer);
-        if (record_file) host = &recorder.emplace(*host, record_file.get());
-        Machine machine(framebuffer, *host);
-        PaintState state;
-        const RunEnd end = run_program(state, machine, &session);
-        if (recorder) recorder->finish();
-        if (end == RunEnd::abandoned) {
-            if (keeper) keeper->write_now(framebuffer);
-            std::cerr << recovery_told(keeper);
-            return 4;
+    const auto run = std::make_unique<Run>(RunSetup{nullptr, std::move(opened), keeper, std::move(reader)});
+    run->session.start_notice = recovery.start_line();
+    if (recorder) run->machine.input.watch(&*recorder);
+    WindowEnd end = window.run(*run, keeper, played ? &*played : nullptr);
+    if (end.kind == WindowEnd::Kind::script_failed) end.message = options.play + ": " + end.message;
+    int status = report(end, keeper, run->framebuffer);
+    if (recorder) {
+        recorder->finish();
+        if (recorder->error()) {
+            std::cerr << "ravelpix: the recording " << options.record << " is incomplete: " << *recorder->error() << "\n";
+            if (status == 0) status = 1;
         }
-    } catch (const WindowError& error) {
-        std::cerr << "ravelpix: " << error.what() << "\n";
-        return 1;
-    } catch (const RunAbandoned& error) {
-        if (recorder) recorder->finish();
-        std::cerr << "ravelpix: " << error.what() << "\n";
-        return 4;
     }
-    return 0;
+    return status;
 }
 
 } // namespace
@@ -111,6 +122,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    if (options.timelapse) return run_timelapse(*options.timelapse, std::move(opened));
     if (!options.script.empty()) return run_script_file(options.script, std::move(opened));
     return run_window(options, std::move(opened));
 }

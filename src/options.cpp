@@ -6,6 +6,7 @@ namespace ravelpix {
 
 const char* const usage_text =
     "Usage: ravelpix [OPTION]... [PICTURE]\n"
+    "  or:  ravelpix --timelapse OUT.gif [--speed N] [--canvas] SCRIPT [PICTURE]\n"
     "A paint program for a 640 x 480, 16-colour screen that saves pictures as image programs.\n"
     "PICTURE, an image program (.bas) or a PNG, is on the canvas from the start.\n"
     "\n"
@@ -15,8 +16,15 @@ const char* const usage_text =
     "  --script FILE   run headless, driven by the script FILE; no window is opened\n"
     "  --record FILE   write the window session to FILE as a script that replays it\n"
     "  --play FILE     play the script FILE in the window; a key or click takes over\n"
+    "  --timelapse OUT.gif  replay SCRIPT headless into an animated GIF of what the screen\n"
+    "                  showed, each frame as long as it stood at the pass rate the recording\n"
+    "                  was made at (--pass-rate); nothing new but the clock: 1 s at most\n"
+    "  --speed N       the time-lapse runs N times faster than the recording (default: at most\n"
+    "                  30 s in all; never more than 50 frames a second)\n"
+    "  --canvas        the time-lapse shows the 201 x 201 canvas alone\n"
     "  --help          show this help and exit\n"
     "  --version       show the version and exit\n"
+    "  --              the end of the options: what follows is the picture, whatever its name\n"
     "\n"
     "Keys: Escape ends the run (it offers to save first); Ctrl+Z undoes the last change to the\n"
     "canvas, Ctrl+Y or Ctrl+Shift+Z redoes it. A file dropped on the window opens as a change\n"
@@ -25,14 +33,16 @@ const char* const usage_text =
     "Scripts, one command a line: move X Y, down/up [left|right|middle], pass [N], key NAME...\n"
     "(a character, esc enter backspace tab space hash, up down left right home end del ins\n"
     "pgup pgdn f1..f12, ctrl+z ctrl+y ctrl+shift+z and ctrl+ any letter, close), type TEXT,\n"
-    "clock HH:MM:SS, shot FILE, drop FILE, close. See ravelpix(1).\n"
+    "clock HH:MM:SS, idle SECONDS PASSES, shot FILE, drop FILE, close; recordings also carry\n"
+    "the pictures they read (opened, dropped). See ravelpix(1).\n"
     "\n"
     "Exit status: 0 at the normal end of a run; 1 when no window can be opened, a screenshot\n"
-    "cannot be written or the --record file cannot be created; 2 for a bad option, a script\n"
-    "that does not parse or a picture that cannot be read; 3 when a script ends while the\n"
-    "program still waits for input; 4 when the run was cut short (a hangup, a lost display, a\n"
-    "second close or termination request) after keeping the unsaved picture in a recovery\n"
-    "file.\n";
+    "cannot be written, the recording cannot be written, or the time-lapse cannot be written\n"
+    "or would replace its script or picture; 2 for a bad option, a script that does not parse\n"
+    "or a picture that cannot be read; 3 when a script ends while the program still waits for\n"
+    "input; 4 when the run was cut short (a hangup, a lost display, a second close or\n"
+    "termination request) and its recovery file holds the canvas as it was; 5 when it was cut\n"
+    "short and the recovery file holds an older copy or none.\n";
 
 namespace {
 
@@ -47,10 +57,17 @@ std::optional<int> whole_number(const std::string& text, int low, int high) {
 
 ParsedOptions parse_options(const std::vector<std::string>& arguments) {
     Options options;
+    TimelapseRequest timelapse;
+    std::vector<std::string> files;
+    bool options_ended = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         auto value = [&]() -> const std::string* { return i + 1 < arguments.size() ? &arguments[++i] : nullptr; };
-        if (argument == "--help") {
+        if (options_ended || argument.size() < 2 || argument[0] != '-') {
+            files.push_back(argument);
+        } else if (argument == "--") {
+            options_ended = true;
+        } else if (argument == "--help") {
             options.help = true;
         } else if (argument == "--version") {
             options.version = true;
@@ -69,14 +86,38 @@ ParsedOptions parse_options(const std::vector<std::string>& arguments) {
             const std::string* text = value();
             if (!text) return {std::nullopt, argument + " takes a file"};
             (argument == "--script" ? options.script : argument == "--record" ? options.record : options.play) = *text;
-        } else if (argument.size() > 1 && argument[0] == '-') {
-            return {std::nullopt, "unknown option '" + argument + "'"};
-        } else if (!options.picture.empty()) {
-            return {std::nullopt, "one picture at a time: '" + options.picture + "' and '" + argument + "'"};
+        } else if (argument == "--timelapse") {
+            const std::string* text = value();
+            if (!text) return {std::nullopt, argument + " takes the GIF file to write"};
+            timelapse.output = *text;
+        } else if (argument == "--speed") {
+            const std::string* text = value();
+            const std::optional<int> number = text ? whole_number(*text, 1, 1000000) : std::nullopt;
+            if (!number) return {std::nullopt, "--speed takes a whole number from 1 to 1000000"};
+            timelapse.speed = *number;
+        } else if (argument == "--canvas") {
+            timelapse.canvas_only = true;
         } else {
-            options.picture = argument;
+            return {std::nullopt, "unknown option '" + argument + "'"};
         }
     }
+    if (timelapse.output.empty()) {
+        if (timelapse.speed || timelapse.canvas_only) return {std::nullopt, "--speed and --canvas go with --timelapse"};
+        if (files.size() > 1) return {std::nullopt, "one picture at a time: '" + files[0] + "' and '" + files[1] + "'"};
+        if (!files.empty()) options.picture = files[0];
+        if (!options.script.empty() && (!options.record.empty() || !options.play.empty()))
+            return {std::nullopt, "--script runs without a window; --record and --play are for the window"};
+        return {options, {}};
+    }
+    if (!options.script.empty() || !options.record.empty() || !options.play.empty())
+        return {std::nullopt, "--timelapse replays its own script: no --script, --record or --play with it"};
+    if (files.empty()) return {std::nullopt, "--timelapse needs the script to replay"};
+    if (files.size() > 2) return {std::nullopt, "--timelapse takes one script and at most one picture"};
+    timelapse.script = files[0];
+    if (files.size() == 2) options.picture = timelapse.picture = files[1];
+    if (options.window.pass_rate == 0) return {std::nullopt, "--pass-rate 0 has no time to turn into a time-lapse"};
+    timelapse.pass_rate = options.window.pass_rate;
+    options.timelapse = timelapse;
     return {options, {}};
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "host/sdl_host.hpp"
+#include "timelapse/timelapse_command.hpp"
 
 namespace ravelpix {
 
@@ -13,6 +14,7 @@ struct Options {
     std::string picture; // opened at start; empty: a black canvas
     std::string record;  // the window session written as a script
     std::string play;    // a script played in the window
+    std::optional<TimelapseRequest> timelapse;
     bool help = false;
     bool version = false;
 };

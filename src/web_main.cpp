@@ -5,10 +5,7 @@
 #include <unistd.h>
 
 #include "formats/opening.hpp"
-#include "host/page_file_calls.hpp"
-#include "host/page_keeping.hpp"
 #include "host/web_host.hpp"
-#include "mainloop/run_flow.hpp"
 
 using namespace ravelpix;
 
@@ -32,7 +29,7 @@ OpenedPicture open_dropped(const std::string& path) {
 
 extern "C" {
 EMSCRIPTEN_KEEPALIVE void ravelpix_step(WebHost* host, int passes) {
-    host->grant_passes(passes);
+    host->step(passes);
 }
 EMSCRIPTEN_KEEPALIVE double ravelpix_passes(WebHost* host) {
     return static_cast<double>(host->passes_run());
@@ -54,33 +51,12 @@ EMSCRIPTEN_KEEPALIVE void ravelpix_drop(WebHost* host, const char* path) {
 }
 }
 
+// The page's host lives as long as the page: main returns and the browser's events and
+// frames drive it from then on. Pointer and keys come through the page's script
+// (ravelpix_post_pointer, ravelpix_post_key).
 int main() {
-    auto framebuffer = std::make_unique<Framebuffer>();
-    WebHost host(*framebuffer, 500, page_wants_steps() != 0);
-    KeepingFileCalls file_calls;
-    // Pointer and keys come through the page's script (ravelpix_post_pointer, ravelpix_post_key).
-    page_ready(&host);
-    // The first run of a visit starts with the unsaved picture of an earlier one, if the page
-    // brought one back from the browser's storage.
-    std::optional<OpenedPicture> brought_back = brought_back_picture();
-    // The end of a run shows the farewell; a key then starts a new run.
-    for (;;) {
-        Machine machine(*framebuffer, host, file_calls);
-        PaintState state;
-        Session session;
-        session.read_picture = open_dropped;
-        const bool restoring = brought_back.has_value();
-        if (restoring) {
-            session.opened = std::move(brought_back);
-            session.start_note = "The unsaved picture of your last visit was brought back.";
-            brought_back.reset();
-        }
-        PageKeeping keeping(*framebuffer, state.file_name, restoring ? *session.opened->picture : Picture{},
-                            restoring);
-        session.recovery = keeping.copy();
-        file_calls.keep_for(&keeping);
-        tell_page_run_started(keeping);
-        run_program(state, machine, &session);
-        file_calls.keep_for(nullptr);
-    }
+    auto* host = new WebHost(500, page_wants_steps() != 0, open_dropped);
+    host->start();
+    page_ready(host);
+    return 0;
 }

@@ -12,8 +12,7 @@ using testing::text_row;
 
 // What a button-down pass at a point did, in words.
 std::string command_at(int x, int y) {
-    // The keys answer whichever entry opens: a size of 42, or a save answer that declines.
-    ProgramRun program("pass\ntype 42\nkey enter\n");
+    ProgramRun program("pass\n");
     program.run();
     PaintState& state = program.state;
     // Values no command sets, so any change shows.
@@ -21,10 +20,16 @@ std::string command_at(int x, int y) {
     state.current_colour = 0.5f;
     state.pointer_x = static_cast<std::int16_t>(x);
     state.pointer_y = static_cast<std::int16_t>(y);
-    const PassOutcome outcome = dispatch_commands(state, program.machine);
-    if (outcome == PassOutcome::quit_run) return "quit";
-    if (outcome == PassOutcome::restart_pass) return state.answer_text == "42" ? "save" : "save?";
-    if (state.tool_size == 42) return "size";
+    switch (dispatch_commands(state)) {
+    case Command::quit:
+        return "quit";
+    case Command::save_dialogue:
+        return "save";
+    case Command::size_entry:
+        return "size";
+    case Command::none:
+        break;
+    }
     if (state.rainbow_on) return "rainbow";
     if (state.current_tool != ToolCode{}) return "tool " + std::to_string(static_cast<int>(state.current_tool));
     if (state.current_colour != 0.5f) return "colour " + std::to_string(static_cast<int>(state.current_colour));

@@ -92,9 +92,13 @@ TEST(Convert, ReadsWhatAUserMayReasonablyHaveDoneToTheFile) {
     edited = replace_line(edited, 5, "For X=0 To Xend");
     edited = replace_line(edited, 1, "DEFINT A-Z\r\nxpos = 100: ypos=-20\r\n' placed by hand");
     std::string lf; // plain LF line ends
-    for (const char c : edited)
+    std::string cr; // an old editor's CR alone
+    for (const char c : edited) {
         if (c != '\r') lf += c;
-    for (const std::string& text : {edited, lf})
+        if (c != '\n') cr += c;
+    }
+    const std::string marked = "\xEF\xBB\xBF" + edited; // an editor's byte-order mark
+    for (const std::string& text : {edited, lf, cr, marked})
         EXPECT_EQ(read_ok(text).pixels, picture.pixels);
 }
 
@@ -126,6 +130,15 @@ TEST(Convert, NamesTheLineAndWhatWasExpected) {
         {good + "DATA 00\r\n", 638, "expected the end of the file after the last DATA line, found 'DATA 00'"},
         {"", 1, "the file ends; expected 'defint a-z'"},
         {replace_line(good, 200, "PRINT 1"), 200, "expected a DATA line of pixels, found 'PRINT 1'"},
+        // The file's control characters are shown, not sent to the terminal.
+        {replace_line(good, 3, "\x1b[2J\x9b screen\x7f"), 3, "expected 'screen 12', found '\\x1b[2J\\x9b screen\\x7f'"},
+        {replace_line(good, 30, "DATA 0\x07" + std::string(63, '0')), 30, "'\\x07' is not a hexadecimal digit"},
+        {replace_line(good, 3, "\u00e9cran 12"), 3, "expected 'screen 12', found '\u00e9cran 12'"},
+        // A line longer than any statement is refused, unless it is a comment.
+        {replace_line(good, 40, "DATA " + std::string(70000, '0')), 40, "the line is longer than 65536 characters"},
+        {"'" + std::string(100000, 'x') + "\n", 2, "the file ends; expected 'defint a-z'"},
+        {"\n\n\n", 4, "the file ends; expected 'defint a-z'"},
+        {std::string(16 << 20, '\n') + "x", 0, "too long for an image program"},
     };
     for (const Case& c : cases) {
         const auto result = read_image_program(c.text);

@@ -16,7 +16,7 @@ using testing::crop_hex;
 struct DisplayTest : ::testing::Test {
     Framebuffer framebuffer;
     Display display{framebuffer};
-    void SetUp() override { display.set_mode(12); }
+    void SetUp() override { display.clear_screen(); }
 };
 
 // A 5 x 5 viewport at screen (2,2)-(6,6) with its colour-8 border one pixel outside.
@@ -68,7 +68,7 @@ TEST_F(DisplayTest, EveryPrimitiveClipsAtEveryViewportEdge) {
          empty_viewport},
     };
     for (const ClipCase& c : cases) {
-        display.set_mode(12);
+        display.clear_screen();
         display.set_viewport(2, 2, 6, 6, 0, 8);
         c.draw(display);
         EXPECT_EQ(crop_hex(framebuffer, 0, 0, 8, 8), c.expected) << c.name;
@@ -127,7 +127,7 @@ TEST_F(DisplayTest, CircleRadiusIsRoundedHalfToEven) {
         int drawn;
     };
     for (const Case c : {Case{2.5, 2}, Case{3.5, 4}, Case{3.0, 3}, Case{0.4, 0}}) {
-        display.set_mode(12);
+        display.clear_screen();
         display.draw_circle(50, 50, c.radius, 5);
         EXPECT_EQ(framebuffer.at(50 + c.drawn, 50), 5) << c.radius;
         EXPECT_EQ(framebuffer.at(50, 50 - c.drawn), 5) << c.radius;
@@ -156,7 +156,7 @@ TEST_F(DisplayTest, FloodFillStopsAtItsBorderColourAndSkipsBorderSeeds) {
 // Breadth-first reference for the span fill, on a noisy picture.
 TEST_F(DisplayTest, FloodFillMatchesAReferenceFillOnANoisyPicture) {
     for (const bool same_border : {true, false}) {
-        display.set_mode(12);
+        display.clear_screen();
         display.set_viewport(100, 100, 300, 300, 0, 8);
         Random random;
         for (int i = 0; i < 12000; ++i)
@@ -194,7 +194,7 @@ TEST_F(DisplayTest, FloodFillMatchesAReferenceFillOnANoisyPicture) {
 std::string cells_of(std::string_view text) {
     Framebuffer framebuffer;
     Display display(framebuffer);
-    display.set_mode(12);
+    display.clear_screen();
     for (const char c : text)
         display.put_character(c);
     return crop_hex(framebuffer, 0, 0, static_cast<int>(text.size()) * 8 - 1, 15);
@@ -207,7 +207,7 @@ TEST_F(DisplayTest, NumbersPrintWithSignPositionDigitsAndOneSpace) {
     };
     for (const Case c :
          {Case{0, " 0 "}, Case{5, " 5 "}, Case{-7, "-7 "}, Case{639, " 639 "}, Case{-32768, "-32768 "}}) {
-        display.set_mode(12);
+        display.clear_screen();
         display.print_number(c.value, LineEnd::none);
         const int width = static_cast<int>(std::string_view(c.text).size());
         EXPECT_EQ(crop_hex(framebuffer, 0, 0, width * 8 - 1, 15), cells_of(c.text)) << c.value;
@@ -245,7 +245,7 @@ TEST_F(DisplayTest, ReprintingATextOverAnythingElseRestoresItsCells) {
         [](Display& d) { d.draw_line(0, 40, 639, 40, 9); },
         [](Display& d) { d.fill_box(20, 30, 26, 50, 2); },
         [](Display& d) { d.flood_fill(19, 46, 5, 15); },
-        [](Display& d) { d.set_mode(12); },
+        [](Display& d) { d.clear_screen(); },
         [](Display& d) {
             d.locate(3, 8);
             d.print_text("X", LineEnd::none);
@@ -283,7 +283,7 @@ TEST_F(DisplayTest, AnItemThatDoesNotFitStartsOnTheNextRowUnlessInColumnOne) {
         display.print_text(c.text, LineEnd::none);
         EXPECT_EQ(display.cursor_row(), c.end_row) << c.text;
         EXPECT_EQ(display.cursor_column(), c.end_column) << c.text;
-        display.set_mode(12);
+        display.clear_screen();
     }
     display.locate(1, 75);
     display.print_text("abcdef", LineEnd::none);
@@ -307,8 +307,8 @@ TEST_F(DisplayTest, SetModeClearsTheScreenAndResetsTheTextState) {
     display.set_viewport(10, 10, 20, 20, 5, 6);
     display.set_text_colour(2);
     display.locate(7, 9);
-    display.set_mode(13);
-    display.set_mode(12);
+    display.clear_screen();
+    display.clear_screen();
     EXPECT_EQ(testing::count_colour(framebuffer, 0, 0, 639, 479, 0), 640 * 480);
     EXPECT_EQ(display.text_colour(), 15);
     EXPECT_EQ(display.cursor_row(), 1);

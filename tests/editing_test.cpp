@@ -26,7 +26,6 @@ struct FolderRun {
         const auto previous = std::filesystem::current_path();
         std::filesystem::current_path(folder.root());
         ended = program.run();
-        program.host.finish();
         std::filesystem::current_path(previous);
     }
     Picture canvas_in(const std::string& shot) const {

@@ -18,9 +18,19 @@ class WatchedFileCalls : public FileCalls {
     int write_error = ENOSPC;
     std::string failing_call; // the name of a call that fails with failing_error
     int failing_error = EIO;
+    bool unnamed_files = true; // false: the file system has no files without a name
 
     int create_exclusive(const std::string& path, mode_t mode) override {
         return record("create_exclusive") ? m_real.create_exclusive(path, mode) : -1;
+    }
+    int create_unnamed(const std::string& folder, mode_t mode) override {
+        if (!record("create_unnamed")) return -1;
+        if (unnamed_files) return m_real.create_unnamed(folder, mode);
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    int link_unnamed(int fd, const std::string& path) override {
+        return record("link_unnamed") ? m_real.link_unnamed(fd, path) : -1;
     }
     ssize_t write(int fd, const void* data, std::size_t size) override {
         if (!record("write")) return -1;
@@ -41,6 +51,12 @@ class WatchedFileCalls : public FileCalls {
     int fchmod(int fd, mode_t mode) override { return record("fchmod") ? m_real.fchmod(fd, mode) : -1; }
     int fchown(int fd, uid_t owner, gid_t group) override {
         return record("fchown") ? m_real.fchown(fd, owner, group) : -1;
+    }
+    int fsetxattr(int fd, const std::string& name, const std::string& value) override {
+        return record("fsetxattr") ? m_real.fsetxattr(fd, name, value) : -1;
+    }
+    int fremovexattr(int fd, const std::string& name) override {
+        return record("fremovexattr") ? m_real.fremovexattr(fd, name) : -1;
     }
     int fdatasync(int fd) override { return record("fdatasync") ? m_real.fdatasync(fd) : -1; }
     int close(int fd) override {

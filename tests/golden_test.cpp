@@ -41,7 +41,6 @@ TEST(Golden, AllToolsRunShowsAndSavesExactlyAsBefore) {
     std::filesystem::current_path(folder.root());
     ProgramRun program(read_file(std::string(RAVELPIX_TEST_SCRIPTS) + "/all_tools.script"));
     const bool ended = program.run();
-    program.host.finish();
     std::filesystem::current_path(previous);
     ASSERT_TRUE(ended);
 

@@ -35,7 +35,7 @@ struct ImageProgramTest : ::testing::Test {
     Framebuffer framebuffer;
     Display display{framebuffer};
     void SetUp() override {
-        display.set_mode(12);
+        display.clear_screen();
         display.set_viewport(50, 20, 250, 220, 0, 8);
     }
     std::string write(std::string_view header = exit_header) {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "host/script_host.hpp"
+#include "script/script_feed.hpp"
 #include "dialogues/line_input.hpp"
 #include "test_support.hpp"
 
@@ -70,25 +70,27 @@ TEST(AcceptNumber, RoundsHalfToEvenAndRefusesTextAndOverflow) {
     }
 }
 
-// The services over a script host that supplies the keys.
+// A machine whose input holds a script's keys, and the entries run on it to their end.
 struct EntryTest : ::testing::Test {
-    void keys(std::string_view script) {
-        host.emplace(parse_script(script), framebuffer);
-        keyboard.emplace(*host);
-    }
+    void keys(std::string_view script) { ScriptFeed(parse_script(script)).finish(machine.input, framebuffer); }
     std::string row_text(int row) { return testing::text_row(framebuffer, row); }
+    // Every key is queued before the entry starts, so it ends without stopping.
+    template <typename T> T entered(Task<T> entry) {
+        entry.start();
+        EXPECT_TRUE(entry.done()) << "the entry still waits for a key";
+        return entry.done() ? entry.result() : T{};
+    }
 
     Framebuffer framebuffer;
-    Display display{framebuffer};
-    std::optional<ScriptHost> host;
-    std::optional<Keyboard> keyboard;
-    void SetUp() override { display.set_mode(12); }
+    Machine machine{framebuffer};
+    Display& display = machine.display;
+    void SetUp() override { display.clear_screen(); }
 };
 
 TEST_F(EntryTest, EchoesAfterThePromptAndEditsWithBackspace) {
     keys("type Caz\nkey backspace t enter\n");
     display.locate(21, 3);
-    EXPECT_EQ(input_line(display, *keyboard, "Enter Name Of To Save As:"), "Cat");
+    EXPECT_EQ(entered(input_line(machine, "Enter Name Of To Save As:")), "Cat");
     EXPECT_EQ(row_text(21), "  Enter Name Of To Save As:? Cat");
     EXPECT_EQ(display.cursor_row(), 22);
     EXPECT_EQ(display.cursor_column(), 1);
@@ -96,13 +98,13 @@ TEST_F(EntryTest, EchoesAfterThePromptAndEditsWithBackspace) {
 
 TEST_F(EntryTest, EscapeRubsOutTheWholeLineAndExtendedKeysAreIgnored) {
     keys("type wrong\nkey esc left f1\ntype right\nkey enter\n");
-    EXPECT_EQ(input_line(display, *keyboard, ""), "right");
+    EXPECT_EQ(entered(input_line(machine, "")), "right");
     EXPECT_EQ(row_text(1), "? right");
 }
 
 TEST_F(EntryTest, ALineHoldsAtMost255Characters) {
     keys("type " + std::string(300, 'a') + "\nkey enter\n");
-    EXPECT_EQ(input_line(display, *keyboard, ""), std::string(255, 'a'));
+    EXPECT_EQ(entered(input_line(machine, "")), std::string(255, 'a'));
     // "? " and 255 characters run over four rows: 80 + 80 + 80 + 17.
     EXPECT_EQ(row_text(4), std::string(17, 'a'));
     EXPECT_EQ(display.cursor_row(), 5);
@@ -110,7 +112,7 @@ TEST_F(EntryTest, ALineHoldsAtMost255Characters) {
 
 TEST_F(EntryTest, BackspaceWorksAcrossARowBoundary) {
     keys("type " + std::string(79, 'b') + "\nkey backspace backspace\ntype c\nkey enter\n");
-    EXPECT_EQ(input_line(display, *keyboard, ""), std::string(77, 'b') + "c");
+    EXPECT_EQ(entered(input_line(machine, "")), std::string(77, 'b') + "c");
     EXPECT_EQ(row_text(1), "? " + std::string(77, 'b') + "c");
     EXPECT_EQ(row_text(2), "");
 }
@@ -118,7 +120,7 @@ TEST_F(EntryTest, BackspaceWorksAcrossARowBoundary) {
 TEST_F(EntryTest, ARefusedLineIsAskedAgainAfterRedoFromStart) {
     keys("type a,b\nkey enter\ntype \"a,b\"\nkey enter\n");
     display.locate(20, 3);
-    EXPECT_EQ(input_line(display, *keyboard, "Really Save:(Y/N)"), "a,b");
+    EXPECT_EQ(entered(input_line(machine, "Really Save:(Y/N)")), "a,b");
     EXPECT_EQ(row_text(20), "  Really Save:(Y/N)? a,b");
     EXPECT_EQ(row_text(21), "Redo from start");
     EXPECT_EQ(row_text(22), "Really Save:(Y/N)? \"a,b\"");
@@ -127,7 +129,7 @@ TEST_F(EntryTest, ARefusedLineIsAskedAgainAfterRedoFromStart) {
 TEST_F(EntryTest, NumbersOutOfRangeSayOverflowFirst) {
     keys("type 40000\nkey enter\ntype abc\nkey enter\ntype 3.5\nkey enter\n");
     display.locate(16, 59);
-    EXPECT_EQ(input_number(display, *keyboard, ""), 4);
+    EXPECT_EQ(entered(input_number(machine, "")), 4);
     EXPECT_EQ(row_text(17), "Overflow");
     EXPECT_EQ(row_text(18), "Redo from start");
     EXPECT_EQ(row_text(19), "? abc");
@@ -137,9 +139,9 @@ TEST_F(EntryTest, NumbersOutOfRangeSayOverflowFirst) {
 
 TEST_F(EntryTest, AClosedWindowEndsTheEntryWithNothing) {
     keys("type 12\nclose\ntype 3\nkey enter\n");
-    EXPECT_EQ(input_number(display, *keyboard, ""), std::nullopt);
+    EXPECT_EQ(entered(input_number(machine, "")), std::nullopt);
     // The keys after the close are left for whoever reads next.
-    EXPECT_EQ(input_line(display, *keyboard, ""), "3");
+    EXPECT_EQ(entered(input_line(machine, "")), "3");
 }
 
 } // namespace

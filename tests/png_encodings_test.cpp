@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "formats/picture_files.hpp"
+#include "formats/png_image.hpp"
 #include "platform/screen_colours.hpp"
 #include "temp_folder.hpp"
 
@@ -221,6 +222,29 @@ TEST(PngEncodings, TransparencyShowsOverBlack) {
     EXPECT_EQ(picture.at(0, 0), 15);
     EXPECT_EQ(picture.at(4, 0), 7);
     EXPECT_EQ(picture.at(8, 0), 0);
+}
+
+TEST(PngEncodings, SixteenBitSamplesArePutOverBlackBeforeTheyAreRounded) {
+    testing::TempFolder folder;
+    // Grey 65204 at opacity 32991 of 65535 shows as 127.72 of 255: 128, nearer light grey (170)
+    // than dark grey (85). Rounded to 8 bits first (254 at 128), it would show as 127.
+    const std::string path = folder.path("grey16.png");
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_TRUE(file);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, file);
+    png_set_IHDR(png, info, 1, 1, 16, PNG_COLOR_TYPE_GRAY_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    png_byte row[] = {65204 >> 8, 65204 & 0xff, 32991 >> 8, 32991 & 0xff};
+    png_write_row(png, row);
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    ASSERT_EQ(std::fclose(file), 0);
+    const RgbImage image = read_png_rgb(path);
+    EXPECT_EQ(image.rgb, (std::vector<std::uint8_t>{128, 128, 128}));
+    EXPECT_EQ(read_png_picture(path, Mapping::nearest).at(0, 0), 7);
 }
 
 } // namespace

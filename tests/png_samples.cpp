@@ -99,5 +99,15 @@ int main(int argc, char** argv) {
     // The signature and a header that claims 30000 x 30000 pixels, then the end.
     const std::string huge = read_all(folder + "/huge.png");
     write_all(folder + "/header-only.png", huge.substr(0, 33) + std::string("\0\0\0\0IEND\xae\x42\x60\x82", 12));
+    // A few bytes that say a chunk of nearly 2 GB follows, after the header of a picture and,
+    // for the text, after all of a small picture too (read to its end, as its corner is all).
+    const std::string claim("\x7f\xff\xff\x00", 4);
+    for (const char* chunk : {"iTXt", "pCAL", "sCAL", "sPLT", "tEXt", "zTXt", "iCCP", "eXIf", "sTER", "prVt", "IDAT"})
+        write_all(folder + "/chunk-" + chunk + ".png", small.substr(0, 33) + claim + chunk + "abc");
+    if (!write_small(folder + "/tiny.png", 2, 2, PNG_INTERLACE_NONE)) return 1;
+    const std::string tiny = read_all(folder + "/tiny.png");
+    write_all(folder + "/late-text.png", tiny.substr(0, tiny.size() - 12) + claim + "tEXtabc");
+    // The signature as a transfer in text mode leaves it: CR LF made LF.
+    write_all(folder + "/text-mode.png", small.substr(0, 4) + small.substr(5));
     return 0;
 }

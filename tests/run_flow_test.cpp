@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "mainloop/pointer_gateway.hpp"
 #include "mainloop/run_flow.hpp"
+#include "screen/chrome.hpp"
 #include "temp_folder.hpp"
 #include "test_support.hpp"
 
@@ -29,37 +29,31 @@ TEST(RunFlow, StartUpSetsTheDefaultsAndABlackCanvas) {
     EXPECT_EQ(program.machine.display.text_colour(), 15);
 }
 
-TEST(RunFlow, PointerGatewayDerivesTheFlagsFromTheButtonBits) {
+TEST(RunFlow, APassTakesThePointerAndTellsTheLeftButtonFromTheOthers) {
     struct Case {
         const char* buttons;
-        std::int16_t left, right;
+        bool left;
+        std::uint16_t bits;
     };
-    const Case cases[] = {{"", 0, 0},
-                          {"down\n", -1, 0},
-                          {"down right\n", 0, -1},
-                          {"down\ndown right\n", -1, -1},
-                          {"down middle\n", 0, 0}};
+    const Case cases[] = {{"", false, 0},
+                          {"down\n", true, 1},
+                          {"down right\n", false, 2},
+                          {"down\ndown right\n", true, 3},
+                          {"down middle\n", false, 4}};
     for (const Case& c : cases) {
-        Framebuffer framebuffer;
-        ScriptHost host(parse_script(std::string("move 7 9\n") + c.buttons + "pass\n"), framebuffer);
-        Machine machine(framebuffer, host);
-        const PointerState stale{0, 1, 2, 5, 5};
-        const PointerState read = mouse_call(machine, read_pointer_function, stale);
-        EXPECT_EQ(read.left_down, c.left) << c.buttons;
-        EXPECT_EQ(read.right_down, c.right) << c.buttons;
-        EXPECT_EQ(read.pointer_x, 7);
-        EXPECT_EQ(read.pointer_y, 9);
-        // Showing the pointer reads nothing and keeps what the last read left.
-        const PointerState shown = mouse_call(machine, show_pointer_function, read);
-        EXPECT_EQ(shown.pointer_x, 7);
-        EXPECT_EQ(shown.left_down, c.left) << c.buttons;
+        ProgramRun program(std::string("move 630 470\n") + c.buttons + "pass\n");
+        EXPECT_FALSE(program.run());
+        EXPECT_EQ(program.state.left_down, c.left) << c.buttons;
+        EXPECT_EQ(program.state.button_bits, c.bits) << c.buttons;
+        EXPECT_EQ(program.state.pointer_x, 630);
+        EXPECT_EQ(program.state.pointer_y, 470);
     }
 }
 
 TEST(RunFlow, EscapeWhileDrawingDrawsFirstAndOtherKeysAreOnePerPass) {
     ProgramRun program("move 155 125\ndown\nkey a b esc\npass 10\ntype n\nkey enter\nkey space\n");
     ASSERT_TRUE(program.run());
-    EXPECT_EQ(program.host.passes_read(), 3) << "a, b, then Escape, one per pass";
+    EXPECT_EQ(program.passes_run(), 3) << "a, b, then Escape, one per pass";
     EXPECT_EQ(program.state.answer_text, "n");
 }
 
@@ -81,6 +75,40 @@ TEST(RunFlow, TheTitleBarSavePassDrawsNothing) {
     ProgramRun program("move 320 235\ndown\npass\nup\npass\nmove 10 10\ndown\npass\nup\ntype n\nkey enter\n");
     program.run();
     EXPECT_EQ(program.machine.random.seed(), testing::seed_after_one_draw) << "one rainbow step, none in the save pass";
+}
+
+TEST(RunFlow, ADropsMessageGoesWhenAGoodDropOrTheNextQuestionTakesItsPlace) {
+    testing::TempFolder folder;
+    const std::string good = folder.path("Good.bas");
+    ProgramRun painted("move 60 40\ndown\npass\nup\nkey esc\npass\ntype y\nkey enter\ntype " +
+                       folder.path("Good") + "\nkey enter\nkey space\n");
+    ASSERT_TRUE(painted.run());
+    struct Case {
+        std::string script;
+        const char* question_row;
+        const char* name_row;
+    };
+    const Case cases[] = {
+        {"pass\ndroptext\npass\n", "Cannot Open: not a local file", ""},
+        {"pass\ndrop /no/such/a-long-name.bas\npass\ndrop /no/such/b.bas\npass\n", "Cannot Open B",
+         "No such file or directory"},
+        {"pass\ndrop /no/such/a.bas\npass\ndrop " + good + "\npass\n", "", ""},
+        {"pass\ndrop /no/such/a-long-name.bas\npass\nkey esc\npass\n", "Do you Want To Save:(Y/N)? ", ""},
+    };
+    // The text from the prompt box's column, then bare grey for as long as a longer message
+    // before it would have reached.
+    const auto shows = [](const Framebuffer& fb, int row, const std::string& text) {
+        const int left = (prompt_column - 1 + static_cast<int>(text.size())) * 8;
+        const int top = (row - 1) * 16;
+        return text_row(fb, row).substr(prompt_column - 1, text.size()) == text &&
+               count_colour(fb, left, top, left + 8 * 40 - 1, top + 15, background_colour) == 8 * 40 * 16;
+    };
+    for (const Case& c : cases) {
+        ProgramRun program(c.script);
+        program.run();
+        EXPECT_TRUE(shows(program.framebuffer, prompt_question_row, c.question_row)) << c.script;
+        EXPECT_TRUE(shows(program.framebuffer, prompt_name_row, c.name_row)) << c.script;
+    }
 }
 
 TEST(RunFlow, FarewellShowsFourLinesAndAWaitingKeyEndsIt) {

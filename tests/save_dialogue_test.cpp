@@ -83,9 +83,8 @@ TEST_F(SaveTest, OnlyTheExactAnswerYSaves) {
 }
 
 TEST_F(SaveTest, TheNameIsUsedAsTypedWithBasAppended) {
-    ProgramRun program(title_save("y", "") + title_save("y", "pic.bas") + title_save("y", "\"a, b\""));
+    ProgramRun program(title_save("y", "pic.bas") + title_save("y", "\"a, b\""));
     program.run();
-    EXPECT_TRUE(std::filesystem::exists(".bas"));
     EXPECT_TRUE(std::filesystem::exists("pic.bas.bas"));
     EXPECT_TRUE(std::filesystem::exists("a, b.bas"));
     EXPECT_EQ(program.state.file_name, "A, B");
@@ -140,6 +139,27 @@ TEST_F(SaveTest, AFailedTitleBarSaveShowsWhyAndLosesNothing) {
         }
         std::filesystem::remove("Good.bas");
         EXPECT_EQ(folder.entries(), std::filesystem::exists("Cat.bas") ? 1u : 0u) << c.name << ": nothing left behind";
+    }
+}
+
+TEST_F(SaveTest, AnEmptyOrBlankNameIsABadFileNameAndAskedAgain) {
+    // A script's "type" line loses its trailing blanks; the blanks are typed as keys.
+    for (const std::string typed : {"", "\nkey space space space"}) {
+        ProgramRun title(title_save("y", typed) + "shot blank.png\n" + exit_save("n"));
+        ASSERT_TRUE(title.run()) << '[' << typed << ']';
+        EXPECT_EQ(testing::read_png_text_row("blank.png", 22).substr(2, 23), "Bad file name          ")
+            << '[' << typed << ']';
+        EXPECT_EQ(title.state.file_name, "X") << '[' << typed << ']';
+        std::filesystem::remove("blank.png");
+        ProgramRun exit("key esc\npass\ntype y\nkey enter\ntype " + typed +
+                        "\nkey enter\nshot again.png\ntype y\nkey enter\ntype Pic\nkey enter\nkey space\n");
+        ASSERT_TRUE(exit.run()) << '[' << typed << ']';
+        EXPECT_EQ(testing::read_png_text_row("again.png", 22).substr(2, 23), "Bad file name          ")
+            << '[' << typed << ']';
+        EXPECT_EQ(std::filesystem::file_size("Pic.bas"), 45056u) << "asked again, and saved under the next name";
+        std::filesystem::remove("again.png");
+        std::filesystem::remove("Pic.bas");
+        EXPECT_EQ(folder.entries(), 0u) << '[' << typed << "]: no hidden .bas";
     }
 }
 

@@ -253,7 +253,7 @@ TEST(Chrome, TitleSweepVisitsEveryTitlePixelAndThenOnePixelBelow) {
     Framebuffer framebuffer;
     Display display(framebuffer);
     PaintState state;
-    display.set_mode(12);
+    display.clear_screen();
     draw_chrome(state, display);
     // The sweep turned every black pixel of the title rows into the bar's colour.
     EXPECT_EQ(count_colour(framebuffer, 0, 0, 639, 15, 0), 0);

@@ -47,14 +47,22 @@ check "opens no window" test ! -s out.txt
 expect "open a missing file" 2 "$program" --script quit.script missing.bas
 check "says so" grep -q "missing.bas: No such file or directory" err.txt
 expect "two pictures" 2 "$program" Cat.bas Pic.bas
-expect "a recording that cannot be created" 1 env -u DISPLAY -u WAYLAND_DISPLAY "$program" --record nowhere/x.script
-check "says so before any window" grep -q "cannot create nowhere/x.script" err.txt
+expect "a recording without a window" 1 env -u DISPLAY -u WAYLAND_DISPLAY "$program" --record unmade.script
+check "says why" grep -q "cannot open a window" err.txt
+check "leaves no recording" test ! -e unmade.script
 expect "a script to play that does not parse" 2 "$program" --play bad.script
 "$program" --help >help.txt
 check "help shows the keys and the script words" grep -q "ctrl+shift+z.*" help.txt
 check "help shows drop" grep -q "drop FILE" help.txt
 expect "convert help" 0 "$convert" --help
 expect "a bad header" 2 "$convert" --header middle pic.png x.bas
+expect "convert version" 0 "$convert" --version
+check "its version is printed" grep -q "^ravelpix-convert [0-9]" out.txt
+# Files whose names look like options, after --.
+cp Pic.bas ./--scale
+expect "convert a file named --scale" 0 "$convert" -- --scale --fullscreen
+check "to a PNG named --fullscreen" test -s ./--fullscreen
+expect "open a picture named --scale" 0 "$program" --script quit.script -- --scale
 
 # An older file that its reader may not write is never replaced, for root and for anyone else.
 if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then

@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <memory>
+#include <fstream>
 
 #include "formats/image_program.hpp"
+#include "platform/key_codes.hpp"
+#include "script/recorder.hpp"
 #include "script/script.hpp"
+#include "script/script_reader.hpp"
 #include "temp_folder.hpp"
 #include "test_support.hpp"
 
@@ -33,11 +39,11 @@ TEST(Script, ParsesEveryCommand) {
     EXPECT_EQ(commands[4].count, 25);
     ASSERT_EQ(commands[5].keys.size(), 4u);
     EXPECT_EQ(commands[5].keys[1].code, 27);
-    EXPECT_EQ(commands[5].keys[2].kind, HostKey::Kind::extended);
+    EXPECT_EQ(commands[5].keys[2].kind, Key::Kind::extended);
     EXPECT_EQ(commands[5].keys[2].code, 134);
     EXPECT_EQ(commands[5].keys[3].code, ' ');
     std::string typed;
-    for (const HostKey& key : commands[6].keys)
+    for (const Key& key : commands[6].keys)
         typed += static_cast<char>(key.code);
     EXPECT_EQ(typed, " two  # not a comment");
     EXPECT_EQ(commands[7].count, 12 * 3600 + 34 * 60 + 56);
@@ -48,30 +54,122 @@ TEST(Script, ParsesEveryCommand) {
 
 // A recording writes each key as its script word; the script must read back the same key.
 TEST(Script, EveryKeyReadsBackFromItsWord) {
-    std::vector<HostKey> keys = {character_key('a'),  character_key('Z'),  character_key('#'),
-                                 character_key(' '),  character_key('\xE9'), character_key(escape_key),
-                                 character_key(enter_key), character_key(backspace_key), character_key(tab_key),
-                                 control_key('z'),    control_key('Z'),    close_request};
-    for (const NamedScanCode& named : extended_key_names)
-        keys.push_back(extended_key(named.code));
-    for (const HostKey& key : keys) {
+    std::vector<Key> keys = {character_key('a'), character_key('Z'), character_key('#'), character_key(' '),
+                             character_key('\xE9'), *control_chord('z', false), *control_chord('z', true),
+                             close_request};
+    for (const NamedKey& named : named_keys)
+        keys.push_back(named.key);
+    for (const Key& key : keys) {
         const std::string word = key_word(key);
         const auto commands = parse_script("key " + word + "\n");
         ASSERT_EQ(commands.size(), 1u) << word;
         ASSERT_EQ(commands[0].keys.size(), 1u) << word;
-        const HostKey read = commands[0].keys[0];
-        EXPECT_EQ(read.kind, key.kind) << word;
-        EXPECT_EQ(read.code, key.code) << word;
+        EXPECT_EQ(commands[0].keys[0], key) << word;
     }
+}
+
+TEST(Script, AFileIsCheckedWholeThenReadAsItRuns) {
+    testing::TempFolder folder;
+    const std::string path = folder.path("long.script");
+    std::string text;
+    for (int i = 0; i < 100000; ++i)
+        text += "pass\n";
+    std::ofstream(path, std::ios::binary) << text;
+    std::ofstream(folder.path("bad.script"), std::ios::binary) << text << "jump\n";
+    EXPECT_EQ(std::get<std::string>(open_script(folder.path("bad.script"))),
+              folder.path("bad.script") + ": line 100001: unknown command 'jump'");
+    EXPECT_EQ(std::get<std::string>(open_script(folder.path("none.script"))),
+              "cannot read script " + folder.path("none.script") + ": No such file or directory");
+
+    auto opened = open_script(path);
+    ScriptSource& source = std::get<ScriptSource>(opened);
+    ASSERT_TRUE(source.next());
+    // Changed where it has not been read yet: it ends there, saying why.
+    {
+        std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(5 * 90000);
+        file << "jump";
+    }
+    int commands = 1;
+    while (source.next())
+        ++commands;
+    EXPECT_EQ(commands, 90000);
+    EXPECT_EQ(source.error(), "line 90001: unknown command 'jump'");
+}
+
+TEST(Script, AScriptChangedUnderItsRunEndsTheRunSayingWhy) {
+    testing::TempFolder folder;
+    const std::string path = folder.path("long.script");
+    std::string text;
+    for (int i = 0; i < 100000; ++i)
+        text += "pass\n";
+    std::ofstream(path, std::ios::binary) << text << "close\n";
+    auto opened = open_script(path);
+    ScriptFeed feed(std::move(std::get<ScriptSource>(opened)));
+    const auto run = std::make_unique<ravelpix::Run>(RunSetup{nullptr, std::nullopt, nullptr, feed.reader()});
+    ASSERT_EQ(feed.feed(run->machine.input, false, run->framebuffer), ScriptFeed::Fed::ready);
+    {
+        std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(5 * 90000);
+        file << "jump";
+    }
+    const ScriptRunEnd end = run_on_script(*run, feed);
+    EXPECT_EQ(end.kind, ScriptRunEnd::Kind::script_failed);
+    EXPECT_EQ(end.message, "line 90001: unknown command 'jump'");
+    EXPECT_EQ(run->program.passes_run(), 90000);
+}
+
+// A recording's opened and dropped pictures read back from the file, a line at a time, with
+// names that hold any byte: line ends, quotes, backslashes.
+TEST(Script, RecordedPicturesReadBackWithTheirNames) {
+    testing::TempFolder folder;
+    const std::string path = folder.path("rec.script");
+    const Picture painted = testing::sixteen_colours();
+    const std::string names[] = {"O\rP\nQ", "A\r\nB\"\\\x7f\xe9", "\r"};
+    {
+        std::FILE* out = std::fopen(path.c_str(), "w");
+        ASSERT_TRUE(out);
+        Recorder recorder(out, path);
+        recorder.opened({painted, names[0], {}});
+        recorder.pointer_read({1, 2, 0});
+        recorder.drop_taken(Drop{"first"});
+        recorder.picture_read("first", {Picture{}, names[1], {}});
+        recorder.pointer_read({1, 2, 0});
+        recorder.drop_taken(Drop{names[2]});
+        recorder.picture_read(names[2], {std::nullopt, {}, "No such\nfile"});
+        recorder.finish();
+        ASSERT_FALSE(recorder.error());
+        std::fclose(out);
+    }
+    auto opened = open_script(path);
+    ASSERT_TRUE(std::holds_alternative<ScriptSource>(opened)) << std::get<std::string>(opened);
+    ScriptSource& source = std::get<ScriptSource>(opened);
+    ASSERT_TRUE(source.first_opened());
+    EXPECT_EQ(source.first_opened()->name, names[0]);
+    EXPECT_EQ(source.first_opened()->picture, painted);
+    std::vector<std::shared_ptr<const OpenedPicture>> dropped;
+    while (const auto command = source.next())
+        if (command->kind == ScriptCommand::Kind::dropped) dropped.push_back(command->picture);
+    EXPECT_EQ(source.error(), "");
+    ASSERT_EQ(dropped.size(), 2u);
+    EXPECT_EQ(dropped[0]->name, names[1]);
+    EXPECT_EQ(dropped[0]->picture, Picture{});
+    EXPECT_EQ(dropped[1]->name, shown_name(names[2]));
+    EXPECT_FALSE(dropped[1]->picture);
+    EXPECT_EQ(dropped[1]->error, "No such\nfile");
 }
 
 TEST(Script, RejectsMalformedLinesNamingTheLine) {
     struct Case {
-        const char* script;
-        const char* message;
+        std::string script;
+        std::string message;
     };
     const Case cases[] = {
         {"pass\njump 1 2\n", "line 2: unknown command 'jump'"},
+        {"pass\rjump 1 2\r", "line 2: unknown command 'jump'"},
+        {"\xEF\xBB\xBFjump\n", "line 1: unknown command 'jump'"},
+        {"key \x1b[2J\n", "line 1: unknown key '\\x1b[2J'"},
+        {"# long\ntype " + std::string(2 << 20, 'a') + "\n", "line 2: the line is longer than 1048576 characters"},
         {"move 640 0\n", "line 1: X must be a whole number from 0 to 639, not '640'"},
         {"move 10\n", "line 1: 'move' takes 2 argument(s)"},
         {"down sideways\n", "line 1: unknown button 'sideways' (left, right or middle)"},
@@ -85,7 +183,7 @@ TEST(Script, RejectsMalformedLinesNamingTheLine) {
     for (const Case& c : cases) {
         try {
             parse_script(c.script);
-            ADD_FAILURE() << "accepted: " << c.script;
+            ADD_FAILURE() << "accepted: " << c.message;
         } catch (const ScriptError& error) {
             EXPECT_EQ(std::string(error.what()), c.message);
         }
@@ -134,6 +232,49 @@ TEST(ScriptRun, PaintAndSaveLeavesThePaintedScreenAndBothFiles) {
     EXPECT_EQ(cat.substr(0, cat.find("\r\n")), title_bar_header);
     EXPECT_EQ(pic.substr(0, pic.find("\r\n")), exit_header);
     EXPECT_EQ(cat.substr(cat.find("\r\n")), pic.substr(pic.find("\r\n")));
+}
+
+TEST(ScriptRun, AWatchedRunSeesTheStartOfEveryPassAndEndsAsAnUnwatchedOne) {
+    const struct {
+        const char* name;
+        std::string script;
+        ScriptRunEnd::Kind end;
+    } cases[] = {
+        {"to the farewell", testing::read_file(std::string(RAVELPIX_TEST_SCRIPTS) + "/all_tools.script"),
+         ScriptRunEnd::Kind::ended},
+        {"ran out at a question", testing::read_file(std::string(RAVELPIX_TEST_SCRIPTS) + "/ends_early.script"),
+         ScriptRunEnd::Kind::ran_out},
+        {"ran out before a pass, idle seconds", "clock 10:00:00\nmove 100 100\ndown\npass 7\nidle 3 5\nup\npass 2\n",
+         ScriptRunEnd::Kind::ran_out},
+        {"a shot that fails", "pass 4\nshot no-such-folder/shot.png\npass 3\n", ScriptRunEnd::Kind::shot_failed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptFeed plain_feed(parse_script(c.script));
+        const auto plain = std::make_unique<ravelpix::Run>(RunSetup{nullptr, std::nullopt, nullptr, plain_feed.reader()});
+        EXPECT_EQ(run_on_script(*plain, plain_feed).kind, c.end);
+        const long passes = plain->program.passes_run();
+
+        std::vector<long> seen;
+        std::vector<long> ends;
+        ScriptFeed feed(parse_script(c.script));
+        const auto watched = std::make_unique<ravelpix::Run>(RunSetup{nullptr, std::nullopt, nullptr, feed.reader()});
+        const PassWatcher watcher{[&](const Framebuffer& shown, long done) {
+                                      EXPECT_EQ(&shown, &watched->framebuffer);
+                                      EXPECT_EQ(done, watched->program.passes_run());
+                                      seen.push_back(done);
+                                  },
+                                  [&](const Framebuffer&, long done) { ends.push_back(done); }};
+        EXPECT_EQ(run_on_script(*watched, feed, watcher).kind, c.end);
+        EXPECT_EQ(watched->program.passes_run(), passes);
+        EXPECT_TRUE(std::equal(plain->framebuffer.data(), plain->framebuffer.data() + screen_width * screen_height,
+                               watched->framebuffer.data()));
+        ASSERT_FALSE(seen.empty());
+        for (std::size_t i = 0; i < seen.size(); ++i)
+            EXPECT_EQ(seen[i], static_cast<long>(i));
+        EXPECT_GE(seen.back(), passes - 1);
+        EXPECT_EQ(ends, std::vector<long>{passes});
+    }
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/clock.hpp"
-#include "platform/keyboard.hpp"
+#include "platform/input.hpp"
+#include "script/script_feed.hpp"
 #include "platform/random.hpp"
 #include "test_support.hpp"
 
@@ -23,25 +24,15 @@ TEST(Clock, FormatsTwoDigitsEach) {
     EXPECT_EQ(format_clock(86399), "23:59:59");
 }
 
-TEST(Keyboard, PollGivesCharactersExtendedKeysAndTheCloseRequest) {
+TEST(Input, AScriptsKeysArriveInOrderAsCharactersExtendedKeysAndTheCloseRequest) {
     Framebuffer framebuffer;
-    ScriptHost host(parse_script("key a esc up f12\nclose\n"), framebuffer);
-    host.finish();
-    Keyboard keyboard(host);
-    struct Expected {
-        Key::Kind kind;
-        char character;
-        std::uint8_t scan_code;
-    };
-    const Expected expected[] = {{Key::Kind::character, 'a', 0}, {Key::Kind::character, 27, 0},
-                                 {Key::Kind::extended, 0, 0x48}, {Key::Kind::extended, 0, 0x86},
-                                 {Key::Kind::close, 0, 0},       {Key::Kind::none, 0, 0}};
-    for (const Expected& e : expected) {
-        const Key key = keyboard.poll_key();
-        EXPECT_EQ(key.kind, e.kind);
-        EXPECT_EQ(key.character, e.character);
-        EXPECT_EQ(key.scan_code, e.scan_code);
-    }
+    Input input;
+    ScriptFeed(parse_script("key a esc up f12\nclose\n")).finish(input, framebuffer);
+    const Key expected[] = {character_key('a'), character_key(27), extended_key(0x48), extended_key(0x86),
+                            close_request};
+    for (const Key& key : expected)
+        EXPECT_EQ(input.take_key(false), key);
+    EXPECT_EQ(input.take_key(false), std::nullopt);
 }
 
 } // namespace

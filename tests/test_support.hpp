@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -18,33 +19,31 @@ namespace ravelpix::testing {
 // one spray coordinate.
 inline constexpr std::uint32_t seed_after_one_draw = 11837123;
 
-// The program on a script host, in this process, so a test can look at its state and screen.
+// The program on a script, in this process, so a test can look at its state and screen.
 struct ProgramRun {
-    explicit ProgramRun(std::string_view script)
-        : host(parse_script(script), framebuffer), machine(framebuffer, host, file_calls) {
-        session.read_picture = open_picture;
-    }
+    explicit ProgramRun(std::string_view script = "")
+        : feed(parse_script(script)),
+          run_(std::make_unique<Run>(RunSetup{&file_calls, std::nullopt, nullptr, feed.reader()})) {}
 
     // Runs until the program ends or the script runs out; true when the program ended.
     bool run() {
-        try {
-            run_program(state, machine, &session);
-            return true;
-        } catch (const ScriptEnded&) {
-            return false;
-        }
+        last_end = run_on_script(*run_, feed);
+        return last_end.kind != ScriptRunEnd::Kind::ran_out;
     }
+    long passes_run() const { return run_->program.passes_run(); }
 
     int screen(int x, int y) const { return framebuffer.at(x, y); }
     int canvas(int x, int y) const { return framebuffer.at(canvas_rect.left + x, canvas_rect.top + y); }
 
-    Framebuffer framebuffer;
-    ScriptHost host;
     WatchedFileCalls file_calls;
-    Machine machine;
-    PaintState state;
+    ScriptFeed feed;
+    std::unique_ptr<Run> run_;
+    ScriptRunEnd last_end;
+    Framebuffer& framebuffer = run_->framebuffer;
+    Machine& machine = run_->machine;
+    PaintState& state = run_->state;
     // As the program runs it: with undo, and drops read as the program reads them.
-    Session session;
+    Session& session = run_->session;
 };
 
 // A picture with something in every part, in all sixteen colours.

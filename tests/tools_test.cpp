@@ -156,7 +156,7 @@ TEST_F(ToolTest, ASixtySquareFromTheSquareButtonIsClippedAtTheRightEdge) {
     state.tool_size = 60;
     state.pointer_x = 307;
     state.pointer_y = 187;
-    ASSERT_EQ(dispatch_commands(state, program.machine), PassOutcome::continue_pass);
+    ASSERT_EQ(dispatch_commands(state), Command::none);
     EXPECT_EQ(state.current_tool, ToolCode::square);
     apply_tool(state, program.machine);
     EXPECT_EQ(count(192, 102, 200, 166), 9 * 65);

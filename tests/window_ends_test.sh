@@ -67,6 +67,44 @@ xdotool key space
 ended 0 "the farewell did not end"
 ok "a typed é gives café.bas"
 
+# The copy follows the canvas while a question waits for its answer, and a kill then loses
+# nothing.
+copy_follows() { # copy_follows WHY: waits up to 6 s for the copy to hold the painted canvas
+    for _ in $(seq 60); do
+        file=$(recovery_file)
+        [ -n "$file" ] && cmp -s "$file" expected.bas && return
+        sleep 0.1
+    done
+    fail "$1"
+}
+start 1
+paint
+xdotool key Escape
+copy_follows "the copy was not kept while the exit offer waited"
+kill -9 "$program_pid"; wait "$program_pid" 2>/dev/null; program_pid=""
+holds_the_picture "killed while the exit offer waited"
+forget_recovery
+ok "the copy is kept while a question waits, and a kill then loses nothing"
+
+# A window another program destroys is a lost display.
+start 1
+paint
+xdotool windowclose "$window"
+ended 4 "a window destroyed by another program did not end the run with status 4"
+holds_the_picture "window destroyed by another program"
+grep -q "unsaved picture is in" program.log || fail "the destroyed window's run did not say where the picture is"
+forget_recovery
+ok "a window destroyed by another program keeps the picture and ends with status 4"
+
+# A played script's screenshot that cannot be written ends the run as under --script.
+printf 'move 150 120\ndown\npass\nup\npass 1000\nshot %s/nowhere/x.png\npass 100\n' "$work" >badshot.script
+start 1 --play badshot.script
+ended 1 "a failing screenshot in a played script did not end the run with status 1"
+holds_the_picture "failing screenshot in a played script"
+grep -q "cannot write $work/nowhere/x.png" program.log || fail "the failing screenshot was not named"
+forget_recovery
+ok "a failing screenshot in a played script: the message, the copy, status 1"
+
 # Earlier runs' recovery files are named at start.
 mkdir -p "$XDG_STATE_HOME/ravelpix"
 cp expected.bas "$XDG_STATE_HOME/ravelpix/recovery-20261201-120000-1.bas"

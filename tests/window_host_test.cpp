@@ -66,7 +66,7 @@ TEST(WindowKeys, EachKeyPressStandsForItsKey) {
     struct Case {
         SDL_Keycode key;
         Uint16 modifiers;
-        std::optional<HostKey> expected;
+        std::optional<Key> expected;
     };
     const Case cases[] = {
         {SDLK_ESCAPE, 0, character_key(escape_key)},
@@ -84,19 +84,15 @@ TEST(WindowKeys, EachKeyPressStandsForItsKey) {
         {SDLK_KP_1, KMOD_NUM, std::nullopt},
         {SDLK_KP_5, 0, std::nullopt},
         {SDLK_a, 0, std::nullopt},
-        {SDLK_z, KMOD_LCTRL, control_key('z')},
-        {SDLK_z, KMOD_RCTRL | KMOD_LSHIFT, control_key('Z')},
-        {SDLK_y, KMOD_CTRL | KMOD_NUM, control_key('y')},
+        {SDLK_z, KMOD_LCTRL, control_chord('z', false)},
+        {SDLK_z, KMOD_RCTRL | KMOD_LSHIFT, control_chord('z', true)},
+        {SDLK_y, KMOD_CTRL | KMOD_NUM, control_chord('y', false)},
         {SDLK_z, KMOD_CTRL | KMOD_LALT, std::nullopt},
         {SDLK_LALT, 0, std::nullopt},
     };
     for (const Case& c : cases) {
-        const std::optional<HostKey> got = key_for_press(c.key, c.modifiers);
-        ASSERT_EQ(got.has_value(), c.expected.has_value()) << c.key;
-        if (got) {
-            EXPECT_EQ(got->kind, c.expected->kind) << c.key;
-            EXPECT_EQ(got->code, c.expected->code) << c.key;
-        }
+        const std::optional<Key> got = key_for_press(c.key, c.modifiers);
+        EXPECT_EQ(got, c.expected) << c.key;
     }
 }
 
@@ -111,11 +107,11 @@ TEST(WindowKeys, ChordsAreNoText) {
 }
 
 TEST(WindowKeys, TextBecomesLatin1Characters) {
-    KeyQueue keys;
-    queue_text("a\xc3\xa9\xe2\x82\xac\x7f\xc3", keys); // a, é, the euro sign, DEL, a cut sequence
+    Input input;
+    post_text("a\xc3\xa9\xe2\x82\xac\x7f\xc3", input); // a, é, the euro sign, DEL, a cut sequence
     std::string got;
-    while (const auto key = keys.pop())
-        got += static_cast<char>(key->code);
+    while (const auto key = input.take_key(false))
+        got += key->character();
     EXPECT_EQ(got, "a\xe9");
 }
 
@@ -156,6 +152,76 @@ TEST(Options, EveryOptionAndItsLimits) {
     const ParsedOptions script = parse_options({"--script", "a.script"});
     ASSERT_TRUE(script.options);
     EXPECT_EQ(script.options->script, "a.script");
+}
+
+TEST(Options, TheTimelapseAndItsOwnOptions) {
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* error; // empty: accepted
+        std::string script = "";
+        std::string picture = "";
+        std::optional<int> speed = std::nullopt;
+        bool canvas = false;
+        int pass_rate = 500;
+    };
+    const Case cases[] = {
+        {{"--timelapse", "o.gif", "s.script"}, "", "s.script", "", std::nullopt, false, 500},
+        {{"--timelapse", "o.gif", "--speed", "3", "--canvas", "s.script", "p.bas"}, "", "s.script", "p.bas", 3, true,
+         500},
+        {{"s.script", "--pass-rate", "250", "--timelapse", "o.gif"}, "", "s.script", "", std::nullopt, false, 250},
+        {{"--timelapse"}, "--timelapse takes the GIF file to write"},
+        {{"--timelapse", "o.gif"}, "--timelapse needs the script to replay"},
+        {{"--timelapse", "o.gif", "s.script", "p.bas", "q.bas"}, "--timelapse takes one script and at most one picture"},
+        {{"--timelapse", "o.gif", "--speed", "0", "s.script"}, "--speed takes a whole number from 1 to 1000000"},
+        {{"--timelapse", "o.gif", "--speed"}, "--speed takes a whole number from 1 to 1000000"},
+        {{"--speed", "2", "p.bas"}, "--speed and --canvas go with --timelapse"},
+        {{"--canvas"}, "--speed and --canvas go with --timelapse"},
+        {{"--timelapse", "o.gif", "--record", "r.script", "s.script"},
+         "--timelapse replays its own script: no --script, --record or --play with it"},
+        {{"--timelapse", "o.gif", "--pass-rate", "0", "s.script"}, "--pass-rate 0 has no time to turn into a time-lapse"},
+    };
+    for (const Case& c : cases) {
+        const ParsedOptions parsed = parse_options(c.arguments);
+        ASSERT_EQ(parsed.options.has_value(), *c.error == 0) << parsed.error;
+        if (!parsed.options) {
+            EXPECT_EQ(parsed.error, c.error);
+            continue;
+        }
+        ASSERT_TRUE(parsed.options->timelapse);
+        const TimelapseRequest& request = *parsed.options->timelapse;
+        EXPECT_EQ(request.output, "o.gif");
+        EXPECT_EQ(request.script, c.script);
+        EXPECT_EQ(request.picture, c.picture);
+        EXPECT_EQ(parsed.options->picture, c.picture);
+        EXPECT_EQ(parsed.options->script, "");
+        EXPECT_EQ(request.speed, c.speed);
+        EXPECT_EQ(request.canvas_only, c.canvas);
+        EXPECT_EQ(request.pass_rate, c.pass_rate);
+    }
+    EXPECT_FALSE(parse_options({"p.bas"}).options->timelapse);
+}
+
+TEST(Options, TwoDashesEndTheOptions) {
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* picture; // nullptr: refused
+        int scale;
+    };
+    const Case cases[] = {
+        {{"--", "--scale"}, "--scale", 0},
+        {{"--scale", "2", "--", "-"}, "-", 2},
+        {{"--", "--"}, "--", 0},
+        {{"-"}, "-", 0},
+        {{"a.bas", "--", "--fullscreen"}, nullptr, 0},
+        {{"--", "a.bas", "b.bas"}, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        const ParsedOptions parsed = parse_options(c.arguments);
+        ASSERT_EQ(parsed.options.has_value(), c.picture != nullptr) << parsed.error;
+        if (!c.picture) continue;
+        EXPECT_EQ(parsed.options->picture, c.picture);
+        EXPECT_EQ(parsed.options->window.scale, c.scale);
+    }
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 # and presses on the bars of a full-screen window.
 xdnd_drop=$2
 convert=$3
+quick_clicks=$4
+window_pixels=$5
 . "$(dirname "$0")/window_lib.sh"
 header_of() { head -n 1 "$1" | tr -d '\r'; }
 exit_header="'Code Created With Ravelpixstudios"
@@ -72,6 +74,60 @@ ended 0 "the run with an undo did not end"
 cmp -s Undone.bas Click.bas || fail "Ctrl+Z did not bring back the canvas from before the drop"
 ok "a dropped picture opens, Ctrl+Z takes it back, a dropped non-picture changes nothing"
 
+# What is dropped and is no local file says so; the message goes when a good drop takes its
+# place. Read off the window: the first cell of the prompt box's question row, black under
+# text and grey when the box is bare.
+prompt_cell() { "$window_pixels" "$window" 17 305; }
+start 1
+"$xdnd_drop" "$window" 300 300 "text:http://example.org/a.png" || fail "the text drop was not taken"
+for _ in $(seq 30); do [ "$(prompt_cell)" = "0 0 0" ] && break; sleep 0.1; done
+[ "$(prompt_cell)" = "0 0 0" ] || fail "a dropped text said nothing"
+drop Pic.png
+for _ in $(seq 30); do [ "$(prompt_cell)" = "170 170 170" ] && break; sleep 0.1; done
+[ "$(prompt_cell)" = "170 170 170" ] || fail "the message about the text drop stayed after a good drop"
+at 400 400; xdotool key Escape; sleep 0.2
+answer n
+xdotool key space
+ended 0 "the run with a text drop did not end"
+ok "a dropped text says \"Cannot Open: not a local file\"; a good drop clears it"
+
+# Quick clicks, under load: a press and its release between two passes is one pass with the
+# button down, so each of 50 clicks at 5 passes a second stamps its square.
+start 1 --pass-rate 5
+load_pids=""
+for _ in 1 2 3; do (while :; do :; done) & load_pids="$load_pids $!"; done
+points=""
+for i in 0 1 2 3 4 5 6 7 8 9; do for j in 0 1 2 3 4; do points="$points $((60 + 20 * i)) $((30 + 40 * j))"; done; done
+"$quick_clicks" "$window" 230 $points || fail "the quick clicks could not be made"
+kill $load_pids
+at 400 400
+xdotool key Escape; sleep 0.5
+answer y
+answer Quick
+saved Quick.bas "the quick clicks' picture was not saved"
+xdotool key space
+ended 0 "the run of quick clicks did not end"
+missed=""
+for i in 0 1 2 3 4 5 6 7 8 9; do for j in 0 1 2 3 4; do
+    [ "$(pixel_of Quick.bas $((5 + 20 * i)) $((5 + 40 * j)))" = "F" ] || missed="$missed ($i,$j)"
+done; done
+[ -z "$missed" ] || fail "quick clicks lost:$missed"
+ok "50 quick clicks at 5 passes a second under load: none lost"
+# A dropped FIFO, with nobody writing to it, is refused at once: the window goes on.
+mkfifo Pipe.bas
+start 1
+click 150 120
+drop Pipe.bas
+at 400 400
+xdotool key Escape; sleep 0.2
+answer y
+answer AfterPipe
+saved AfterPipe.bas "the window did not go on after a FIFO was dropped"
+xdotool key space
+ended 0 "the run with a dropped FIFO did not end"
+cmp -s AfterPipe.bas Click.bas || fail "a dropped FIFO changed the canvas"
+ok "a dropped FIFO is refused and the window goes on"
+
 # Under a click-to-focus window manager, the click that focuses the window chooses a swatch.
 if command -v openbox >/dev/null; then
     openbox --sm-disable >"$work/openbox.log" 2>&1 &
@@ -112,5 +168,7 @@ if command -v openbox >/dev/null; then
 else
     echo "skip the focus click: no openbox"
 fi
+
+
 
 echo "window input test passed"

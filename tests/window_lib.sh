@@ -21,10 +21,21 @@ ok() { echo "ok   $*"; }
 export XDG_STATE_HOME="$work/state"
 
 # xvfb [DEPTH]: a display of its own, 1600 x 1200, 24 bits unless told. Xvfb picks a free
-# display number itself, so tests started together never share one.
+# display number itself, so tests started together never share one; RAVELPIX_TEST_DISPLAYS
+# ("95 96") names the numbers to take instead, in turn, for tests run one at a time.
+xvfb_turn=0
 xvfb() {
     rm -f "$work/display"
-    Xvfb -displayfd 3 -screen 0 "1600x1200x${1:-24}" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+    if [ -n "${RAVELPIX_TEST_DISPLAYS:-}" ]; then
+        number=$(echo "$RAVELPIX_TEST_DISPLAYS" | awk -v turn="$xvfb_turn" '{ print $(turn % NF + 1) }')
+        xvfb_turn=$((xvfb_turn + 1))
+        # The server of the test before may still be going away.
+        for _ in $(seq 100); do [ -e "/tmp/.X$number-lock" ] || break; sleep 0.05; done
+        Xvfb ":$number" -screen 0 "1600x1200x${1:-24}" -nolisten tcp >"$work/xvfb.log" 2>&1 &
+        echo "$number" >"$work/display"
+    else
+        Xvfb -displayfd 3 -screen 0 "1600x1200x${1:-24}" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+    fi
     xvfb_pid=$!
     for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
     [ -s "$work/display" ] || fail "Xvfb did not start"

@@ -4,6 +4,7 @@
 # still replays, and --play shows a recording in the window until a click takes over.
 window_pixels=$2
 same_screen=$3
+xdnd_drop=$4
 . "$(dirname "$0")/window_lib.sh"
 xvfb
 start 1 --record "$work/session.script"
@@ -50,6 +51,52 @@ for n in $(seq 1 "$lines"); do
     [ "$status" -eq 0 ] || [ "$status" -eq 3 ] || fail "the recording cut after line $n ends with status $status"
 done
 ok "every cut of the recording replays (status 0 or 3)"
+
+# A recording replays on its own: it carries the picture the run opened and the dropped ones
+# (a name with a newline among them), so its replay elsewhere, after the files changed or went,
+# saves the same files. An idle stretch is one line.
+mkdir own replayed && cd own || exit 1
+newline_name=$(printf 'two\nlines.bas')
+cp ../Title.bas Opened.bas; cp ../Exit.bas Other.bas; cp ../Title.bas "$newline_name"; cp Opened.bas before.bas
+start 1 --record "$work/own/own.script" Opened.bas
+click 60 200
+"$xdnd_drop" "$window" 300 300 "$work/own/Other.bas" || fail "the drop of Other.bas was not taken"
+click 120 200
+"$xdnd_drop" "$window" 300 300 "$work/own/$newline_name" || fail "the drop of the name with a newline was not taken"
+click 180 60
+sleep 4 # idle: what is recorded here is time passing
+click 10 10; answer y; answer Opened          # saved over the picture it opened
+for _ in $(seq 50); do cmp -s Opened.bas before.bas || break; sleep 0.1; done
+cmp -s Opened.bas before.bas && fail "the save over the opened picture did not happen"
+at 400 400; xdotool key Escape; sleep 0.2
+answer n
+xdotool key space
+ended 0 "the recorded run with pictures did not end"
+grep -q "^idle " own.script || fail "the idle stretch is not an idle line: $(grep -E "^(clock|idle|pass)" own.script | tr "\n" " ")"
+rm -f Other.bas "$newline_name"; cp before.bas "Opened.bas.first"
+cp own.script ../replayed/
+(cd ../replayed && "$program" --script own.script) || fail "the replay of the recording with pictures failed"
+cmp -s Opened.bas ../replayed/Opened.bas || fail "the replay elsewhere saved another Opened.bas"
+cd .. || exit 1
+ok "a recording with an opened picture and drops replays elsewhere to the same file"
+
+# Recording faults are told: a recording that cannot be written, one over the played script,
+# --record or --play beside --script.
+start 1 --record /dev/full
+at 400 400; xdotool key Escape; sleep 0.2
+answer n
+xdotool key space
+ended 1 "a recording to /dev/full did not end with status 1"
+grep -q "cannot write the recording /dev/full" program.log || fail "the failing recording was not told at once"
+grep -q "recording /dev/full is incomplete" program.log || fail "the end did not say the recording is incomplete"
+printf 'pass\n' >same.script; ln -s same.script link.script
+"$program" --play same.script --record link.script >same.log 2>&1
+[ $? -eq 2 ] || fail "--record over the played script (through a link) was not refused with status 2"
+[ "$(cat same.script)" = "pass" ] || fail "the played script was written over"
+"$program" --script same.script --record x.script >/dev/null 2>&1
+[ $? -eq 2 ] || fail "--script with --record was not refused with status 2"
+[ ! -e x.script ] || fail "--script with --record created the recording"
+ok "recording faults: status 1 with the reason, status 2 for a recording over the script or beside --script"
 
 # Played in the window: the picture appears as it was painted; a click takes over and paints.
 mkdir played && cd played || exit 1

@@ -2,6 +2,7 @@
 # The program in a real window on its own Xvfb display, driven with xdotool as a person would,
 # checked through the file it saves. Scale 2, so the window-to-screen mapping is exercised.
 close_window=$2
+clock_watch=$3
 . "$(dirname "$0")/window_lib.sh"
 xvfb
 start 2
@@ -45,5 +46,16 @@ saved Closed.bas "the close did not lead to the exit offer"
 ended 0 "a close during the farewell did not end the program"
 [ "$(pixel_of Closed.bas 95 95)" = "F" ] || fail "the stamp made before closing is not in Closed.bas"
 ok "closing the window offers to save, then ends"
+
+# An idle window shows each new second of its clock at once: read off the window, within 50 ms
+# of the second's start, every second for 10 s.
+start 2
+at 400 400
+lags=$("$clock_watch" "$window" $((70 * 8 * 2)) $((4 * 16 * 2)) $((8 * 8 * 2)) $((16 * 2)) 10 | tr '\n' ' ')
+[ "$(echo "$lags" | wc -w)" -ge 9 ] || fail "the clock changed only at $lags ms into its seconds in 10 s"
+for lag in $lags; do [ "$lag" -le 50 ] || fail "the clock showed a new second $lag ms late (all: $lags)"; done
+kill -TERM "$program_pid"; sleep 0.2; answer n; xdotool key space
+ended 0 "the idle window did not end"
+ok "an idle window shows each second within 50 ms (lags: $lags ms)"
 
 echo "window test passed"

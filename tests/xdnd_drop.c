@@ -1,6 +1,7 @@
 /* Drops a file onto a window as a file manager does, through the drag-and-drop protocol of X
  * (version 5): enter, position, drop, then the file's URI handed over as the selection.
- * Usage: xdnd_drop WINDOW_ID X Y ABSOLUTE_PATH   (X, Y in the window's pixels) */
+ * Usage: xdnd_drop WINDOW_ID X Y ABSOLUTE_PATH   (X, Y in the window's pixels)
+ *        xdnd_drop WINDOW_ID X Y text:TEXT       (a text dropped as an editor drops a selection) */
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <stdio.h>
@@ -43,7 +44,7 @@ static int next_event(XEvent* event) {
 }
 
 int main(int argc, char** argv) {
-    if (argc != 5 || argv[4][0] != '/') return 2;
+    if (argc != 5 || (argv[4][0] != '/' && strncmp(argv[4], "text:", 5) != 0)) return 2;
     display = XOpenDisplay(NULL);
     if (!display) return 1;
     target = (Window)strtoul(argv[1], NULL, 0);
@@ -56,7 +57,8 @@ int main(int argc, char** argv) {
     const Atom finished = XInternAtom(display, "XdndFinished", False);
     const Atom selection = XInternAtom(display, "XdndSelection", False);
     const Atom copy = XInternAtom(display, "XdndActionCopy", False);
-    const Atom uri_list = XInternAtom(display, "text/uri-list", False);
+    const int text = strncmp(argv[4], "text:", 5) == 0;
+    const Atom uri_list = XInternAtom(display, text ? "text/plain" : "text/uri-list", False);
 
     char uri[4200] = "file://";
     size_t length = strlen(uri);
@@ -66,6 +68,7 @@ int main(int argc, char** argv) {
         length += (size_t)(plain ? sprintf(uri + length, "%c", *c) : sprintf(uri + length, "%%%02X", (unsigned char)*c));
     }
     strcat(uri, "\r\n");
+    if (text) snprintf(uri, sizeof uri, "%s", argv[4] + 5);
 
     XSetSelectionOwner(display, selection, source, CurrentTime);
     int x = 0, y = 0;

@@ -1,15 +1,13 @@
 // ravelpix-convert: image programs to pictures and pictures to image programs.
-#include <cstring>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "formats/image_program_reader.hpp"
+#include "formats/opening.hpp"
 #include "formats/picture_files.hpp"
 #include "formats/png_image.hpp"
+#include "platform/temporary_files.hpp"
 
 namespace {
 
@@ -24,14 +22,12 @@ const char* const usage = "Usage: ravelpix-convert [OPTION]... INPUT OUTPUT\n"
                           "  --header title|exit   PNG to image program: the comment line of a title-bar save or of\n"
                           "                        an exit save (default: exit)\n"
                           "  --help                show this help and exit\n"
+                          "  --version             show the version and exit\n"
+                          "  --                    the end of the options: INPUT and OUTPUT follow, whatever they are\n"
                           "\n"
                           "The input is told apart by its content: a PNG by its signature, anything else is read as\n"
                           "an image program. Exit status: 0 done, 1 the input is not fit or the output cannot be\n"
                           "written, 2 a bad option.\n";
-
-bool is_png(std::string_view bytes) {
-    return bytes.size() >= 8 && std::memcmp(bytes.data(), "\x89PNG\r\n\x1a\n", 8) == 0;
-}
 
 } // namespace
 
@@ -41,10 +37,18 @@ int main(int argc, char** argv) {
     Mapping mapping = Mapping::nearest;
     SaveVariant header = SaveVariant::exit_save;
     bool png_options = false;
+    bool options_ended = false;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
-        if (argument == "--help") {
+        if (options_ended || argument.size() < 2 || argument[0] != '-') {
+            files.push_back(argument);
+        } else if (argument == "--") {
+            options_ended = true;
+        } else if (argument == "--help") {
             std::cout << usage;
+            return 0;
+        } else if (argument == "--version") {
+            std::cout << "ravelpix-convert " << RAVELPIX_VERSION << "\n";
             return 0;
         } else if (argument == "--dither") {
             mapping = Mapping::dither;
@@ -57,11 +61,9 @@ int main(int argc, char** argv) {
             }
             header = value == "title" ? SaveVariant::title_bar_save : SaveVariant::exit_save;
             png_options = true;
-        } else if (argument.size() > 1 && argument[0] == '-') {
+        } else {
             std::cerr << "ravelpix-convert: unknown option '" << argument << "'\nTry 'ravelpix-convert --help'.\n";
             return 2;
-        } else {
-            files.push_back(argument);
         }
     }
     if (files.size() != 2) {
@@ -75,17 +77,16 @@ int main(int argc, char** argv) {
         std::cerr << "ravelpix-convert: " << output << " is the input file; give the output another name\n";
         return 1;
     }
+    // What conversions killed midway in that folder left behind.
+    remove_stale_temporaries(folder_of(output));
     try {
-        std::ifstream in(input, std::ios::binary);
-        if (!in) {
-            std::cerr << "ravelpix-convert: cannot read " << input << ": " << std::strerror(errno) << "\n";
+        RegularFile in(input);
+        if (!in.is_open()) {
+            std::cerr << "ravelpix-convert: cannot read " << input << ": " << in.error() << "\n";
             return 1;
         }
-        char signature[8] = {};
-        in.read(signature, sizeof signature);
-        if (in.gcount() == sizeof signature && is_png(std::string(signature, sizeof signature))) {
-            in.close();
-            const Picture picture = read_png_picture(input, mapping);
+        if (picture_format(in) == PictureFormat::png) {
+            const Picture picture = read_png_picture(in, input, mapping);
             if (const auto error = write_picture_program(picture, output, header)) {
                 std::cerr << "ravelpix-convert: cannot write " << output << ": " << error->message << "\n";
                 return 1;
@@ -96,13 +97,9 @@ int main(int argc, char** argv) {
             std::cerr << "ravelpix-convert: --dither and --header apply to a PNG input only\n";
             return 2;
         }
-        in.clear();
-        in.seekg(0);
-        std::ostringstream contents;
-        contents << in.rdbuf();
-        const auto result = read_image_program(contents.str());
+        const auto result = read_image_program(in);
         if (const auto* error = std::get_if<ReadError>(&result)) {
-            std::cerr << "ravelpix-convert: " << input << ": line " << error->line << ": " << error->message << "\n";
+            std::cerr << "ravelpix-convert: " << input << ": " << describe(*error) << "\n";
             return 1;
         }
         if (const auto error = write_picture_png(std::get<Picture>(result), output)) {

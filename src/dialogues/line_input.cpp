@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "platform/key_codes.hpp"
 #include "platform/rounding.hpp"
 
 namespace ravelpix {
@@ -28,16 +29,17 @@ void rub_out(Display& display) {
 }
 
 // The typed line, or nothing when the window is closed meanwhile.
-std::optional<std::string> read_edited_line(Display& display, Keyboard& keyboard) {
+Task<std::optional<std::string>> read_edited_line(Machine& machine) {
+    Display& display = machine.display;
     std::string line;
     for (;;) {
-        const Key key = keyboard.wait_key();
-        if (key.closes()) return std::nullopt;
+        const Key key = co_await machine.next_key();
+        if (key.closes()) co_return std::nullopt;
         if (key.kind != Key::Kind::character) continue;
-        switch (key.character) {
+        switch (key.character()) {
         case enter_key:
             display.print_text("", LineEnd::newline);
-            return line;
+            co_return line;
         case backspace_key:
             if (!line.empty()) {
                 line.pop_back();
@@ -49,9 +51,9 @@ std::optional<std::string> read_edited_line(Display& display, Keyboard& keyboard
                 rub_out(display);
             break;
         default:
-            if (printable(key.character) && line.size() < max_line_length) {
-                line.push_back(key.character);
-                display.put_character(key.character);
+            if (printable(key.character()) && line.size() < max_line_length) {
+                line.push_back(key.character());
+                display.put_character(key.character());
             }
         }
     }
@@ -119,25 +121,25 @@ NumberEntry accept_number(std::string_view typed) {
     return {NumberEntry::Status::accepted, static_cast<std::int16_t>(rounded)};
 }
 
-std::optional<std::string> input_line(Display& display, Keyboard& keyboard, std::string_view prompt) {
+Task<std::optional<std::string>> input_line(Machine& machine, std::string_view prompt) {
     for (;;) {
-        show_prompt(display, prompt);
-        const std::optional<std::string> typed = read_edited_line(display, keyboard);
-        if (!typed) return std::nullopt;
-        if (auto accepted = accept_line(*typed)) return accepted;
-        redo_from_start(display);
+        show_prompt(machine.display, prompt);
+        const std::optional<std::string> typed = co_await read_edited_line(machine);
+        if (!typed) co_return std::nullopt;
+        if (auto accepted = accept_line(*typed)) co_return accepted;
+        redo_from_start(machine.display);
     }
 }
 
-std::optional<std::int16_t> input_number(Display& display, Keyboard& keyboard, std::string_view prompt) {
+Task<std::optional<std::int16_t>> input_number(Machine& machine, std::string_view prompt) {
     for (;;) {
-        show_prompt(display, prompt);
-        const std::optional<std::string> typed = read_edited_line(display, keyboard);
-        if (!typed) return std::nullopt;
+        show_prompt(machine.display, prompt);
+        const std::optional<std::string> typed = co_await read_edited_line(machine);
+        if (!typed) co_return std::nullopt;
         const NumberEntry entry = accept_number(*typed);
-        if (entry.status == NumberEntry::Status::accepted) return entry.value;
-        if (entry.status == NumberEntry::Status::overflow) display.print_text("Overflow", LineEnd::newline);
-        redo_from_start(display);
+        if (entry.status == NumberEntry::Status::accepted) co_return entry.value;
+        if (entry.status == NumberEntry::Status::overflow) machine.display.print_text("Overflow", LineEnd::newline);
+        redo_from_start(machine.display);
     }
 }
 

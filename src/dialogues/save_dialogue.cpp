@@ -1,6 +1,7 @@
 #include "dialogues/save_dialogue.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <string_view>
 
 #include "dialogues/line_input.hpp"
@@ -34,26 +35,29 @@ void show_on_progress_row(Display& display, std::string_view text) {
 
 } // namespace
 
-DialogueEnd run_save_dialogue(PaintState& state, Machine& machine, SaveVariant variant) {
+Task<DialogueEnd> run_save_dialogue(PaintState& state, Machine& machine, SaveVariant variant) {
     Display& display = machine.display;
     for (;;) {
         display.locate(prompt_question_row, prompt_column);
-        std::optional<std::string> answer = input_line(display, machine.keyboard, question_of(variant));
-        if (!answer) return DialogueEnd::window_closed;
+        std::optional<std::string> answer = co_await input_line(machine, question_of(variant));
+        if (!answer) co_return DialogueEnd::window_closed;
         state.answer_text = std::move(*answer);
-        if (state.answer_text != "y") return DialogueEnd::answered;
+        if (state.answer_text != "y") co_return DialogueEnd::answered;
         display.locate(prompt_name_row, prompt_column);
-        std::optional<std::string> name = input_line(display, machine.keyboard, name_prompt);
-        if (!name) return DialogueEnd::window_closed;
+        std::optional<std::string> name = co_await input_line(machine, name_prompt);
+        if (!name) co_return DialogueEnd::window_closed;
         state.typed_name = std::move(*name);
         display.locate(prompt_message_row, prompt_column);
         display.print_text(progress_text, LineEnd::newline);
         state.save_path = state.typed_name + ".bas";
+        // A name of blanks or nothing would be a hidden ".bas": refused as a bad name is.
         // The name is Latin-1 on the screen; the system's file names are UTF-8.
-        if (const auto error = save_image_program(machine.output, read_canvas(display.framebuffer()),
-                                                  utf8_from_latin1(state.save_path), variant)) {
+        const bool blank = state.typed_name.find_first_not_of(' ') == std::string::npos;
+        if (const auto error = blank ? FileError{file_error_message(EINVAL)}
+                                     : save_image_program(machine.output, read_canvas(display.framebuffer()),
+                                                          utf8_from_latin1(state.save_path), variant)) {
             show_on_progress_row(display, error->message);
-            if (variant == SaveVariant::title_bar_save) return DialogueEnd::answered;
+            if (variant == SaveVariant::title_bar_save) co_return DialogueEnd::answered;
             continue;
         }
         if (variant == SaveVariant::title_bar_save) {
@@ -61,7 +65,7 @@ DialogueEnd run_save_dialogue(PaintState& state, Machine& machine, SaveVariant v
             display.locate(prompt_message_row, prompt_column);
             display.print_text(complete_text, LineEnd::newline);
         }
-        return DialogueEnd::answered;
+        co_return DialogueEnd::answered;
     }
 }
 

@@ -5,11 +5,11 @@
 
 namespace ravelpix {
 
-bool size_entry(PaintState& state, Machine& machine) {
+Task<bool> size_entry(PaintState& state, Machine& machine) {
     machine.display.locate(size_entry_row, size_entry_column);
-    const std::optional<std::int16_t> size = input_number(machine.display, machine.keyboard, "");
+    const std::optional<std::int16_t> size = co_await input_number(machine, "");
     if (size) set_tool_size(state, *size);
-    return size.has_value();
+    co_return size.has_value();
 }
 
 } // namespace ravelpix

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "formats/picture.hpp"
+#include "platform/regular_file.hpp"
 
 namespace ravelpix {
 
@@ -23,6 +24,12 @@ OpenedPicture open_picture(const std::string& path);
 
 // The image program part of that, on its own.
 OpenedPicture open_image_program(const std::string& path);
+
+// The two kinds of picture file, told apart by their content: a PNG by its signature, even
+// a harmed one, anything else is an image program.
+enum class PictureFormat { png, image_program };
+// Looks at the first bytes of a file opened at its first byte, and leaves it there again.
+PictureFormat picture_format(RegularFile& file);
 
 // The name the status panel shows for a file: its name without folder and extension, in
 // capitals, in Latin-1.

@@ -10,6 +10,10 @@ Picture read_png_picture(const std::string& path, Mapping mapping) {
     return picture_from_rgb(read_png_rgb(path, image_size, image_size), mapping);
 }
 
+Picture read_png_picture(RegularFile& file, const std::string& path, Mapping mapping) {
+    return picture_from_rgb(read_png_rgb(file, path, image_size, image_size), mapping);
+}
+
 std::optional<FileError> write_picture_program(const Picture& picture, const std::string& path, SaveVariant header) {
     OutputFile output;
     return save_image_program(output, picture, path, header);

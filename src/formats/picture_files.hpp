@@ -11,6 +11,7 @@ namespace ravelpix {
 // The picture that the top-left 201 x 201 pixels of a PNG file show; a PngError for a file
 // that cannot be read.
 Picture read_png_picture(const std::string& path, Mapping mapping);
+Picture read_png_picture(RegularFile& file, const std::string& path, Mapping mapping);
 
 // The image program that ravelpix itself would save for this picture.
 std::optional<FileError> write_picture_program(const Picture& picture, const std::string& path, SaveVariant header);

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "platform/printable_text.hpp"
 #include "platform/screen_colours.hpp"
 
 namespace ravelpix {
@@ -33,10 +34,12 @@ struct IndexedImage {
 
 } // namespace
 
-void write_indexed_png(const std::string& path, int width, int height, const std::uint8_t* pixels, int stride) {
+std::optional<std::string> write_indexed_png(const std::string& path, int width, int height,
+                                             const std::uint8_t* pixels, int stride) {
     IndexedImage indexed(width, height);
     if (!png_image_write_to_file(&indexed.image, path.c_str(), 0, pixels, stride, indexed.colormap))
-        throw PngError("cannot write " + path + ": " + indexed.image.message);
+        return "cannot write " + printable(path) + ": " + indexed.image.message;
+    return std::nullopt;
 }
 
 std::string indexed_png_bytes(int width, int height, const std::uint8_t* pixels, int stride) {
@@ -51,13 +54,19 @@ std::string indexed_png_bytes(int width, int height, const std::uint8_t* pixels,
     return bytes;
 }
 
-void write_screen_png(const std::string& path, const Framebuffer& framebuffer) {
-    write_indexed_png(path, screen_width, screen_height, framebuffer.data(), screen_width);
+std::optional<std::string> write_screen_png(const std::string& path, const Framebuffer& framebuffer) {
+    return write_indexed_png(path, screen_width, screen_height, framebuffer.data(), screen_width);
 }
 
 RgbImage read_png_rgb(const std::string& path, int max_width, int max_height) {
     PngReading reading = read_png(path, max_width, max_height);
-    if (!reading.image) throw PngError("cannot read " + path + ": " + reading.error);
+    if (!reading.image) throw PngError("cannot read " + printable(path) + ": " + reading.error);
+    return std::move(*reading.image);
+}
+
+RgbImage read_png_rgb(RegularFile& file, const std::string& path, int max_width, int max_height) {
+    PngReading reading = read_png(file, max_width, max_height);
+    if (!reading.image) throw PngError("cannot read " + printable(path) + ": " + reading.error);
     return std::move(*reading.image);
 }
 

@@ -15,7 +15,15 @@ namespace {
 const DisplayLoss* watched_loss = nullptr;
 
 int on_io_error(::Display* /*display*/) {
-    if (watched_loss) watched_loss->handle(watched_loss->context);
+    if (watched_loss) watched_loss->lost(watched_loss->context);
+    return 0;
+}
+
+// The library's own handler ends the process on any error; a window destroyed under the
+// program is told instead, and other errors are left to the calls that caused them.
+int on_error(::Display* /*display*/, XErrorEvent* error) {
+    if (watched_loss && (error->error_code == BadWindow || error->error_code == BadDrawable))
+        watched_loss->gone(watched_loss->context);
     return 0;
 }
 
@@ -29,10 +37,24 @@ void watch_display(SDL_Window* window, const DisplayLoss& loss) {
     if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
         watched_loss = &loss;
         XSetIOErrorHandler(on_io_error);
+        XSetErrorHandler(on_error);
     }
 #else
     (void)window;
     (void)loss;
+#endif
+}
+
+void destroy_watched_window(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ::Display* display = nullptr;
+    if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) display = info.info.x11.display;
+    SDL_DestroyWindow(window);
+    if (display) XSync(display, False);
+#else
+    SDL_DestroyWindow(window);
 #endif
 }
 

@@ -1,8 +1,28 @@
 #include "host/page_file_calls.hpp"
 
+#include <emscripten.h>
+
 #include <cerrno>
+#include <unistd.h>
 
 namespace ravelpix {
+
+namespace {
+
+EM_JS(void, download_file, (const char* path, const char* name), {
+    const bytes = FS.readFile(UTF8ToString(path));
+    const link = document.createElement("a");
+    link.href = URL.createObjectURL(new Blob([bytes], {
+        type:
+            "text/plain"
+    }));
+    link.download = UTF8ToString(name);
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+});
+
+} // namespace
 
 bool browser_keeps_name(std::string_view name) {
     constexpr std::string_view replaced = "\"*:<>?\\|";
@@ -20,14 +40,20 @@ bool browser_keeps_name(std::string_view name) {
     return true;
 }
 
+// A save goes to the page as a download once it is whole and in place (not as the temporary
+// file it is written as), and then away: the page's file system keeps nothing.
 int KeepingFileCalls::rename(const std::string& from, const std::string& to) {
-    if (!browser_keeps_name(std::string_view(to).substr(to.find_last_of('/') + 1))) {
+    const std::string name = to.substr(to.find_last_of('/') + 1);
+    if (!browser_keeps_name(name)) {
         errno = EINVAL;
         return -1;
     }
-    const int result = DownloadingFileCalls::rename(from, to);
-    if (result == 0 && m_keeping) m_keeping->saved();
-    return result;
+    const int result = SystemFileCalls::rename(from, to);
+    if (result != 0) return result;
+    download_file(to.c_str(), name.c_str());
+    ::unlink(to.c_str());
+    if (m_keeping) m_keeping->saved();
+    return 0;
 }
 
 } // namespace ravelpix

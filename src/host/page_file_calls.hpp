@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "host/page_keeping.hpp"
-#include "host/web_host.hpp"
+#include "platform/file_calls.hpp"
 
 namespace ravelpix {
 
@@ -14,7 +14,7 @@ bool browser_keeps_name(std::string_view name);
 
 // The page's file calls: a save is a download, refused as a bad name when the browser would
 // hand it over under another name, and it tells the run's copy that the canvas is saved.
-class KeepingFileCalls : public DownloadingFileCalls {
+class KeepingFileCalls : public SystemFileCalls {
   public:
     int rename(const std::string& from, const std::string& to) override;
     void keep_for(PageKeeping* keeping) { m_keeping = keeping; }

@@ -1,9 +1,13 @@
 // What the page's own script hands the program: pointer and key events it has already read
 // from the browser (mouse, touch, pen, hardware and on-screen keyboards alike).
+#include "host/page_input.hpp"
+
 #include <emscripten.h>
 
-#include "host/page_input.hpp"
+#include <optional>
+
 #include "host/web_host.hpp"
+#include "platform/key.hpp"
 
 namespace ravelpix {
 
@@ -37,6 +41,9 @@ EMSCRIPTEN_KEEPALIVE void ravelpix_post_key(WebHost* host, int kind, int code) {
     const auto byte = static_cast<std::uint8_t>(code);
     if (kind == 0) host->key_event(character_key(static_cast<char>(byte)));
     if (kind == 1) host->key_event(extended_key(byte));
-    if (kind == 2) host->key_event(control_key(static_cast<char>(byte)));
+    if (kind == 2) {
+        const auto letter = static_cast<char>(byte);
+        if (const std::optional<Key> key = control_chord(letter, letter >= 'A' && letter <= 'Z')) host->key_event(*key);
+    }
 }
 }

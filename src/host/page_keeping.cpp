@@ -2,6 +2,7 @@
 
 #include <emscripten.h>
 
+#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -14,28 +15,32 @@ EM_JS(void, page_run_started, (void* keeping), {
     if (Module.onRavelpixRun) Module.onRavelpixRun();
 });
 
+// A copy that cannot be written is said in the browser's console, without the C++ streams:
+// they would bring their locales into the page, a fifth of the site.
+void say_in_console(const std::string& line) {
+    std::fputs(line.c_str(), stderr);
+}
+
 } // namespace
 
 PageKeeping::PageKeeping(const Framebuffer& framebuffer, const std::string& file_name, const Picture& base,
                          bool brought_back)
-    : m_framebuffer(framebuffer), m_file_name(file_name), m_copy(copy_folder, copy_path, base),
-      m_brought_back(brought_back) {
-    // The page's script asks for the copy every few seconds and when the page goes.
-    m_copy.leave_checks_to_host();
+    : m_framebuffer(framebuffer), m_file_name(file_name), m_brought_back(brought_back) {
+    m_copy.emplace(RecoveryPlace{copy_folder, copy_path, {}}, base, say_in_console);
 }
 
 void PageKeeping::saved() {
-    if (m_copy.discarded()) return;
-    m_copy = RecoveryCopy(copy_folder, copy_path, read_canvas(m_framebuffer));
-    m_copy.leave_checks_to_host();
+    if (m_copy->discarded()) return;
+    // A fresh copy in the same place, so the run's pointer to it holds.
+    m_copy.emplace(RecoveryPlace{copy_folder, copy_path, {}}, read_canvas(m_framebuffer), say_in_console);
     ::unlink(copy_path);
     m_brought_back = false;
 }
 
 bool PageKeeping::unsaved() {
-    m_copy.write_now(m_framebuffer);
-    if (m_copy.discarded()) return false;
-    return m_copy.written() || m_brought_back;
+    m_copy->write_now(m_framebuffer);
+    if (m_copy->discarded()) return false;
+    return m_copy->written() || m_brought_back;
 }
 
 std::optional<OpenedPicture> brought_back_picture() {

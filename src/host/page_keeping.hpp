@@ -24,7 +24,9 @@ class PageKeeping {
     PageKeeping(const PageKeeping&) = delete;
     PageKeeping& operator=(const PageKeeping&) = delete;
 
-    RecoveryCopy* copy() { return &m_copy; }
+    // The copy the run keeps (the page's script asks for it every few seconds and when the
+    // page goes; the host never does).
+    RecoveryCopy* copy() { return &*m_copy; }
     // A save put the canvas in a file: nothing is unsaved until it changes again.
     void saved();
     // Writes the copy now if the canvas changed; whether the run holds a picture to keep.
@@ -34,7 +36,7 @@ class PageKeeping {
   private:
     const Framebuffer& m_framebuffer;
     const std::string& m_file_name;
-    RecoveryCopy m_copy;
+    std::optional<RecoveryCopy> m_copy; // always there; made anew at each save
     bool m_brought_back;
 };
 

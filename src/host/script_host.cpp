@@ -1,119 +1,79 @@
 #include "host/script_host.hpp"
 
-#include <fstream>
+#include <algorithm>
 #include <iostream>
-#include <sstream>
-
-#include "formats/png_image.hpp"
-#include "mainloop/run_flow.hpp"
-#include "platform/machine.hpp"
+#include <memory>
 
 namespace ravelpix {
 
-ScriptHost::ScriptHost(std::vector<ScriptCommand> commands, const Framebuffer& framebuffer)
-    : m_commands(std::move(commands)), m_framebuffer(framebuffer) {}
-
-bool ScriptHost::step() {
-    if (m_next >= m_commands.size()) return false;
-    const ScriptCommand& command = m_commands[m_next++];
-    using K = ScriptCommand::Kind;
-    switch (command.kind) {
-    case K::move:
-        m_pointer.screen_x = command.x;
-        m_pointer.screen_y = command.y;
-        break;
-    case K::down:
-        m_pointer.buttons = static_cast<std::uint16_t>(m_pointer.buttons | command.button);
-        break;
-    case K::up:
-        m_pointer.buttons = static_cast<std::uint16_t>(m_pointer.buttons & ~command.button);
-        break;
-    case K::pass:
-        m_passes_granted += command.count;
-        break;
-    case K::key:
-    case K::type:
-        for (const HostKey& key : command.keys)
-            m_keys.push(key);
-        break;
-    case K::clock:
-        m_clock = command.count;
-        break;
-    case K::shot:
-        write_screen_png(command.text, m_framebuffer);
-        break;
-    case K::close:
-        m_keys.push(close_request);
-        break;
-    case K::drop:
-        m_drops.push(command.text);
-        break;
-    }
-    return true;
-}
-
-PointerSample ScriptHost::read_pointer() {
-    while (m_passes_granted == 0)
-        if (!step()) throw ScriptEnded();
-    --m_passes_granted;
-    ++m_passes_read;
-    return m_pointer;
-}
-
-std::optional<HostKey> ScriptHost::poll_key() {
-    return m_keys.pop();
-}
-
-std::optional<std::string> ScriptHost::poll_drop() {
-    return m_drops.pop();
-}
-
-HostKey ScriptHost::wait_key() {
-    while (m_keys.empty())
-        if (!step()) throw ScriptEnded();
-    return *m_keys.pop();
-}
-
-void ScriptHost::finish() {
-    while (step()) {
+ScriptRunEnd run_on_script(Run& run, ScriptFeed& feed, const PassWatcher& watcher) {
+    Input& input = run.machine.input;
+    // Watched, a pass runs only once the watcher has seen the screen it starts from.
+    bool seen = false;
+    long seen_at = -1;
+    for (;;) {
+        const long before = run.program.passes_run();
+        const long allowed = !watcher.before_pass ? feed.granted() : seen ? std::min(feed.granted(), 1L) : 0;
+        const Outcome outcome = run.program.run(allowed);
+        feed.used(run.program.passes_run() - before);
+        if (watcher.before_pass) {
+            seen = outcome.kind == Outcome::Kind::wants_pass;
+            if (seen && seen_at != run.program.passes_run()) {
+                seen_at = run.program.passes_run();
+                watcher.before_pass(run.framebuffer, seen_at);
+            }
+        }
+        ScriptFeed::Fed fed = ScriptFeed::Fed::ready;
+        if (outcome.ended())
+            fed = feed.finish(input, run.framebuffer);
+        else
+            fed = feed.feed(input, outcome.kind == Outcome::Kind::wants_key, run.framebuffer);
+        if (fed != ScriptFeed::Fed::ready || outcome.ended()) {
+            if (watcher.at_end) watcher.at_end(run.framebuffer, run.program.passes_run());
+            if (fed == ScriptFeed::Fed::shot_failed) return {ScriptRunEnd::Kind::shot_failed, feed.error()};
+            if (fed == ScriptFeed::Fed::script_failed) return {ScriptRunEnd::Kind::script_failed, feed.error()};
+            if (fed == ScriptFeed::Fed::ran_out) return {ScriptRunEnd::Kind::ran_out, {}};
+            return {};
+        }
     }
 }
 
-std::optional<std::vector<ScriptCommand>> load_script(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        std::cerr << "ravelpix: cannot read script " << path << "\n";
-        return std::nullopt;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    try {
-        return parse_script(text.str());
-    } catch (const ScriptError& error) {
-        std::cerr << "ravelpix: " << path << ": " << error.what() << "\n";
-        return std::nullopt;
-    }
+std::optional<OpenedPicture> recorded_opening(const std::vector<ScriptCommand>& commands) {
+    for (const ScriptCommand& command : commands)
+        if (command.kind == ScriptCommand::Kind::opened) return *command.picture;
+    return std::nullopt;
+}
+
+std::optional<ScriptSource> load_script(const std::string& path) {
+    auto source = open_script(path);
+    if (auto* script = std::get_if<ScriptSource>(&source)) return std::move(*script);
+    std::cerr << "ravelpix: " << std::get<std::string>(source) << "\n";
+    return std::nullopt;
 }
 
 int run_script_file(const std::string& path, std::optional<OpenedPicture> opened) {
-    std::optional<std::vector<ScriptCommand>> commands = load_script(path);
+    std::optional<ScriptSource> commands = load_script(path);
     if (!commands) return 2;
-    Framebuffer framebuffer;
-    ScriptHost host(std::move(*commands), framebuffer);
-    Machine machine(framebuffer, host);
-    PaintState state;
-    Session session;
-    session.opened = std::move(opened);
-    session.read_picture = open_picture;
-    try {
-        run_program(state, machine, &session);
-        host.finish();
-    } catch (const ScriptEnded& error) {
-        std::cerr << "ravelpix: " << path << ": " << error.what() << "\n";
+    // A recording carries the picture its run opened; one named on the command line wins.
+    if (!opened && commands->first_opened()) opened = *commands->first_opened();
+    ScriptFeed feed(std::move(*commands));
+    const auto run = std::make_unique<Run>(RunSetup{nullptr, std::move(opened), nullptr, feed.reader()});
+    return script_end_status(path, run_on_script(*run, feed));
+}
+
+int script_end_status(const std::string& path, const ScriptRunEnd& end) {
+    switch (end.kind) {
+    case ScriptRunEnd::Kind::ran_out:
+        std::cerr << "ravelpix: " << path << ": the script ended while the program was still waiting for input\n";
         return 3;
-    } catch (const PngError& error) {
-        std::cerr << "ravelpix: " << error.what() << "\n";
+    case ScriptRunEnd::Kind::shot_failed:
+        std::cerr << "ravelpix: " << end.message << "\n";
         return 1;
+    case ScriptRunEnd::Kind::script_failed:
+        std::cerr << "ravelpix: " << path << ": " << end.message << "\n";
+        return 2;
+    case ScriptRunEnd::Kind::ended:
+        break;
     }
     return 0;
 }

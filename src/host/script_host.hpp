@@ -1,59 +1,48 @@
 #pragma once
-#include <stdexcept>
+#include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "formats/opening.hpp"
-#include "platform/framebuffer.hpp"
-#include "platform/host.hpp"
-#include "platform/key_codes.hpp"
-#include "script/script.hpp"
+#include "mainloop/run.hpp"
+#include "script/script_feed.hpp"
 
 namespace ravelpix {
 
-// The script ran out while the program still waited for input.
-class ScriptEnded : public std::runtime_error {
-  public:
-    ScriptEnded() : std::runtime_error("the script ended while the program was still waiting for input") {}
+// How a run on a script came to its end.
+struct ScriptRunEnd {
+    enum class Kind { ended, ran_out, shot_failed, script_failed };
+    Kind kind = Kind::ended;
+    // Why a screenshot could not be written, or why the script stopped short ("line N: ...").
+    std::string message;
 };
 
-// A headless host that replays a script. Commands are carried out only when the program
-// asks for input: a pointer read takes one granted pass, a key poll takes a queued key or
-// none, and a wait for a key carries out commands until one is queued.
-class ScriptHost : public Host {
-  public:
-    ScriptHost(std::vector<ScriptCommand> commands, const Framebuffer& framebuffer);
-
-    PointerSample read_pointer() override;
-    void show_pointer() override {}
-    std::optional<HostKey> poll_key() override;
-    HostKey wait_key() override;
-    int seconds_since_midnight() override { return m_clock; }
-    std::optional<std::string> poll_drop() override;
-
-    // Carries out what is left once the program has ended (a last shot, say).
-    void finish();
-    // How many pointer reads the program made.
-    long passes_read() const { return m_passes_read; }
-
-  private:
-    bool step();
-
-    std::vector<ScriptCommand> m_commands;
-    std::size_t m_next = 0;
-    const Framebuffer& m_framebuffer;
-    PointerSample m_pointer;
-    long m_passes_granted = 0;
-    long m_passes_read = 0;
-    KeyQueue m_keys;
-    ArrivalQueue<std::string> m_drops;
-    int m_clock = 0;
+// Told of a run on a script pass by pass: the screen as it stands at the start of each pass,
+// with the passes run so far (again where the script runs out before a pass), and at the end.
+struct PassWatcher {
+    std::function<void(const Framebuffer&, long passes)> before_pass;
+    std::function<void(const Framebuffer&, long passes)> at_end;
 };
 
-// A script file's commands, or nothing after saying on standard error why it cannot be had.
-std::optional<std::vector<ScriptCommand>> load_script(const std::string& path);
+// The headless host: runs the program on a script, the passes it grants at once (one at a time
+// when watched), until the program ends (the rest of the script is then carried out: a last
+// shot, say) or the script runs out while the program still waits for input.
+ScriptRunEnd run_on_script(Run& run, ScriptFeed& feed, const PassWatcher& watcher = {});
+
+// The picture a recording says its run opened, if it says so.
+std::optional<OpenedPicture> recorded_opening(const std::vector<ScriptCommand>& commands);
+
+// A script file, checked whole and opened to be read as it runs, or nothing after saying on
+// standard error why it cannot be had.
+std::optional<ScriptSource> load_script(const std::string& path);
 
 // Runs the program headless from a script file, on an opened picture if one is given;
 // returns the exit status. A script writes no recovery files.
 int run_script_file(const std::string& path, std::optional<OpenedPicture> opened = std::nullopt);
+
+// The exit status of a run on the script at path that came to this end, after saying on
+// standard error what went wrong, if anything did.
+int script_end_status(const std::string& path, const ScriptRunEnd& end);
 
 } // namespace ravelpix

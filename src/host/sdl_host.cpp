@@ -56,11 +56,11 @@ sigset_t termination_signals() {
 
 } // namespace
 
-SdlHost::SdlHost(Framebuffer& framebuffer, const WindowOptions& options, RecoveryCopy* recovery)
-    : m_framebuffer(framebuffer), m_recovery(recovery) {
-    // Termination requests become events read in the passes, for every thread SDL starts.
+std::optional<std::string> SdlHost::open(const WindowOptions& options) {
+    // Termination requests become events read between passes, for every thread SDL starts.
     const sigset_t signals = termination_signals();
     pthread_sigmask(SIG_BLOCK, &signals, &m_saved_mask);
+    m_signals_blocked = true;
     m_signal_fd = signalfd(-1, &signals, SFD_NONBLOCK | SFD_CLOEXEC);
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // The picture is small and paletted: the window's own surface in software, no GL stack.
@@ -68,11 +68,10 @@ SdlHost::SdlHost(Framebuffer& framebuffer, const WindowOptions& options, Recover
     // The click that focuses the window acts like any other.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     const char* asked_driver = std::getenv("SDL_VIDEODRIVER");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) throw WindowError(std::string("cannot open a window: ") + SDL_GetError());
-    if (shows_nothing(SDL_GetCurrentVideoDriver()) && !(asked_driver && *asked_driver)) {
-        SDL_Quit();
-        throw WindowError("cannot open a window: no display was found (is DISPLAY or WAYLAND_DISPLAY set?)");
-    }
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) return std::string("cannot open a window: ") + SDL_GetError();
+    m_sdl_started = true;
+    if (shows_nothing(SDL_GetCurrentVideoDriver()) && !(asked_driver && *asked_driver))
+        return "cannot open a window: no display was found (is DISPLAY or WAYLAND_DISPLAY set?)";
     int scale = options.scale > 0 ? options.scale : desktop_scale();
     int x = SDL_WINDOWPOS_CENTERED;
     int y = SDL_WINDOWPOS_CENTERED;
@@ -86,17 +85,14 @@ SdlHost::SdlHost(Framebuffer& framebuffer, const WindowOptions& options, Recover
         flags = SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
     }
     m_window = SDL_CreateWindow("ravelpix", x, y, width, height, flags);
-    if (!m_window) {
-        const std::string error = SDL_GetError();
-        SDL_Quit();
-        throw WindowError("cannot open a window: " + error);
-    }
-    m_display_loss = {display_lost, this};
+    if (!m_window) return std::string("cannot open a window: ") + SDL_GetError();
+    m_display_loss = {display_lost, window_gone, this};
     watch_display(m_window, m_display_loss);
     m_display_fd = display_connection(m_window);
     SDL_ShowCursor(SDL_DISABLE);
     SDL_StartTextInput();
     SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
+    SDL_EventState(SDL_DROPTEXT, SDL_ENABLE);
 
     m_frequency = SDL_GetPerformanceFrequency();
     SDL_DisplayMode mode;
@@ -104,87 +100,81 @@ SdlHost::SdlHost(Framebuffer& framebuffer, const WindowOptions& options, Recover
         SDL_GetWindowDisplayMode(m_window, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60;
     m_present_interval = m_frequency / static_cast<std::uint64_t>(refresh);
     m_pass_interval = options.pass_rate > 0 ? m_frequency / static_cast<std::uint64_t>(options.pass_rate) : 0;
-    m_next_pass = SDL_GetPerformanceCounter();
     update_layout();
+    return std::nullopt;
 }
 
 SdlHost::~SdlHost() {
-    SDL_StopTextInput();
-    if (m_shadow) SDL_FreeSurface(m_shadow);
-    if (m_window) SDL_DestroyWindow(m_window);
-    SDL_Quit();
+    if (m_sdl_started) {
+        SDL_StopTextInput();
+        if (m_shadow) SDL_FreeSurface(m_shadow);
+        if (m_window) destroy_watched_window(m_window);
+        SDL_Quit();
+    }
     if (m_signal_fd >= 0) ::close(m_signal_fd);
-    pthread_sigmask(SIG_SETMASK, &m_saved_mask, nullptr);
+    if (m_signals_blocked) pthread_sigmask(SIG_SETMASK, &m_saved_mask, nullptr);
 }
 
 // Runs inside the display library, which cannot go on: keep the picture and end here.
 void SdlHost::display_lost(void* context) {
     auto* host = static_cast<SdlHost*>(context);
-    if (host->m_recovery) host->m_recovery->write_now(host->m_framebuffer);
+    if (host->m_recovery && host->m_framebuffer) host->m_recovery->write_now(*host->m_framebuffer);
     std::cerr << "ravelpix: the display went away\n";
     std::cerr << recovery_told(host->m_recovery);
-    std::_Exit(4);
+    std::_Exit(recovery_status(host->m_recovery));
 }
 
-void SdlHost::show_pointer() {
-    SDL_ShowCursor(SDL_ENABLE);
+void SdlHost::window_gone(void* context) {
+    static_cast<SdlHost*>(context)->m_window_gone = true;
 }
 
 void SdlHost::read_signals() {
     if (m_signal_fd < 0) return;
     signalfd_siginfo info;
     while (::read(m_signal_fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
-        if (m_recovery) m_recovery->write_now(m_framebuffer);
-        if (info.ssi_signo == SIGHUP) {
-            std::cerr << recovery_told(m_recovery);
-            throw RunAbandoned("the terminal or session went away");
-        }
+        if (m_recovery && m_framebuffer) m_recovery->write_now(*m_framebuffer);
+        if (info.ssi_signo == SIGHUP) m_hangup = true;
         // A termination request takes the road of a window close: to the exit offer first.
-        m_keys.push(close_request);
+        else m_target->post_key(close_request);
     }
 }
 
 void SdlHost::handle(const SDL_Event& event) {
+    Input& input = *m_target;
     switch (event.type) {
     case SDL_QUIT:
-        m_keys.push(close_request);
+        input.post_key(close_request);
         break;
     case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || event.window.event == SDL_WINDOWEVENT_EXPOSED)
             m_layout_changed = true;
         break;
     case SDL_MOUSEMOTION:
-        m_pointer.screen_x = m_layout.screen_x(event.motion.x);
-        m_pointer.screen_y = m_layout.screen_y(event.motion.y);
+        input.move_pointer(m_layout.screen_x(event.motion.x), m_layout.screen_y(event.motion.y));
         break;
-    case SDL_MOUSEBUTTONDOWN: {
-        const std::uint16_t bit = button_bit(event.button.button);
-        m_pointer.screen_x = m_layout.screen_x(event.button.x);
-        m_pointer.screen_y = m_layout.screen_y(event.button.y);
+    case SDL_MOUSEBUTTONDOWN:
+        input.move_pointer(m_layout.screen_x(event.button.x), m_layout.screen_y(event.button.y));
         // A press on the bars around the picture acts on nothing until it is released.
-        if (m_layout.shows_screen(event.button.x, event.button.y)) m_buttons.press(bit);
+        if (m_layout.shows_screen(event.button.x, event.button.y)) input.buttons().press(button_bit(event.button.button));
         break;
-    }
-    case SDL_MOUSEBUTTONUP: {
-        const std::uint16_t bit = button_bit(event.button.button);
-        m_pointer.screen_x = m_layout.screen_x(event.button.x);
-        m_pointer.screen_y = m_layout.screen_y(event.button.y);
-        m_buttons.release(bit);
+    case SDL_MOUSEBUTTONUP:
+        input.move_pointer(m_layout.screen_x(event.button.x), m_layout.screen_y(event.button.y));
+        input.buttons().release(button_bit(event.button.button));
         break;
-    }
     case SDL_DROPFILE:
+    case SDL_DROPTEXT:
         if (event.drop.file) {
-            m_drops.push(event.drop.file);
+            input.post_drop(event.drop.file, event.type == SDL_DROPFILE);
             SDL_free(event.drop.file);
         }
         break;
     case SDL_TEXTINPUT:
         // A letter typed with Alt or Super held is a chord, not text.
-        if (!m_chord) queue_text(event.text.text, m_keys);
+        if (!m_chord) post_text(event.text.text, input);
         break;
     case SDL_KEYDOWN:
         m_chord = is_chord(event.key.keysym.mod);
-        if (const auto key = key_for_press(event.key.keysym.sym, event.key.keysym.mod)) m_keys.push(*key);
+        if (const auto key = key_for_press(event.key.keysym.sym, event.key.keysym.mod)) input.post_key(*key);
         break;
     default:
         break;
@@ -231,7 +221,7 @@ void SdlHost::draw_scaled(SDL_Surface* surface, const Framebuffer::Area& area) {
         auto* target =
             reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(surface->pixels) + target_y * surface->pitch) +
             left;
-        const std::uint8_t* source = m_framebuffer.row(y) + area.left;
+        const std::uint8_t* source = m_framebuffer->row(y) + area.left;
         for (int x = 0; x < width; ++x)
             target[x] = m_pixel_values[source[x / scale]];
         for (int copy = 1; copy < scale; ++copy)
@@ -249,7 +239,7 @@ void SdlHost::present() {
     SDL_Surface* surface = SDL_GetWindowSurface(m_window);
     if (!surface) return;
     const Framebuffer::Area area =
-        everything ? Framebuffer::Area{0, 0, screen_width - 1, screen_height - 1} : m_framebuffer.changed_area();
+        everything ? Framebuffer::Area{0, 0, screen_width - 1, screen_height - 1} : m_framebuffer->changed_area();
     if (!area.empty()) {
         const int scale = m_layout.scale;
         SDL_Rect rect{m_layout.offset_x + area.left * scale, m_layout.offset_y + area.top * scale,
@@ -265,21 +255,14 @@ void SdlHost::present() {
         else
             SDL_UpdateWindowSurfaceRects(m_window, &rect, 1);
     }
-    m_framebuffer.clear_changed();
+    m_framebuffer->clear_changed();
     m_last_present = SDL_GetPerformanceCounter();
 }
 
 void SdlHost::present_if_due() {
-    if (!m_framebuffer.changed() && !m_layout_changed) return;
+    if (!m_framebuffer->changed() && !m_layout_changed) return;
     if (SDL_GetPerformanceCounter() - m_last_present < m_present_interval) return;
     present();
-}
-
-// Nothing happens while the buttons are up, no key or drop waits and the pointer stands: a
-// pass then changes nothing but the clock.
-bool SdlHost::idle() const {
-    return m_buttons.idle() && m_keys.empty() && m_drops.empty() && m_pointer.screen_x == m_last_sample.screen_x &&
-           m_pointer.screen_y == m_last_sample.screen_y && !m_framebuffer.changed() && m_display_fd >= 0;
 }
 
 // The performance counter at the next second of the wall clock, when the clock text changes.
@@ -290,74 +273,155 @@ std::uint64_t SdlHost::next_clock_second(std::uint64_t now) const {
     return now + ns_left * m_frequency / 1000000000ull;
 }
 
-// Passes are due at a fixed rate. Between them the host sleeps: till the next pass, waking
-// earlier to show a changed screen as soon as a refresh allows; or, while nothing happens,
-// till input comes, a signal, or the clock's next second, after which the passes that fell
-// due meanwhile run in one burst, with the input as it was, so every second still has its
-// full count of passes.
-void SdlHost::pace() {
-    if (m_pass_interval == 0) return;
-    for (;;) {
-        const std::uint64_t now = SDL_GetPerformanceCounter();
-        if (now >= m_next_pass) {
-            m_next_pass += m_pass_interval;
-            // A machine too slow for the pass rate is never made to catch up more than a second.
-            if (now > m_next_pass + m_frequency) m_next_pass = now + m_pass_interval;
-            m_catching_up = now >= m_next_pass;
-            return;
-        }
-        std::uint64_t wake = m_next_pass;
-        if (m_framebuffer.changed()) {
-            const std::uint64_t due = m_last_present + m_present_interval;
-            if (now >= due) {
-                present();
-                continue;
-            }
-            wake = std::min(wake, due);
-        }
-        if (idle()) {
-            wake = std::max(wake, next_clock_second(now));
-            sleep_until_input(static_cast<int>((wake - now) * 1000 / m_frequency) + 1);
-            continue;
-        }
-        const std::uint64_t wait_ns = (wake - now) * 1000000000ull / m_frequency;
-        timespec pause{static_cast<time_t>(wait_ns / 1000000000ull), static_cast<long>(wait_ns % 1000000000ull)};
-        nanosleep(&pause, nullptr);
+
+// The local time in seconds since midnight, and how far into its second the wall clock is.
+SdlHost::WallSecond SdlHost::wall_second() {
+    timespec wall{};
+    clock_gettime(CLOCK_REALTIME, &wall);
+    std::tm local{};
+    localtime_r(&wall.tv_sec, &local);
+    return {local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec, wall.tv_nsec};
+}
+
+// Runs passes that were due from first_due on, one pass interval apart: those due before the
+// wall clock's last second began show the second before it, the rest this second, so every
+// second of the clock has its own passes however late they run.
+std::optional<WindowEnd> SdlHost::run_due(Run& run, long passes, std::uint64_t first_due, std::uint64_t now) {
+    Input& input = run.machine.input;
+    const WallSecond wall = wall_second();
+    const std::uint64_t into_second = static_cast<std::uint64_t>(wall.nanoseconds) * m_frequency / 1000000000ull;
+    const std::uint64_t second_began = now > into_second ? now - into_second : 0;
+    long before = 0;
+    if (m_pass_interval != 0 && first_due < second_began)
+        before = std::min(passes, static_cast<long>((second_began - first_due + m_pass_interval - 1) / m_pass_interval));
+    std::optional<WindowEnd> end;
+    if (before > 0) {
+        input.set_clock((wall.seconds + 86399) % 86400);
+        end = step(run, before);
     }
+    input.set_clock(wall.seconds);
+    if (!end && passes > before) end = step(run, passes - before);
+    return end;
 }
 
-PointerSample SdlHost::read_pointer() {
-    pace();
-    // Passes that fell due while nothing happened see the input as it was then. Unpaced, the
-    // event queue is still read about once a millisecond.
-    const bool paced = m_pass_interval != 0;
-    if (paced ? !m_catching_up : SDL_GetPerformanceCounter() - m_last_pump > m_frequency / 1000) pump_events();
-    present_if_due();
-    PointerSample sample = m_pointer;
-    sample.buttons = m_buttons.read();
-    m_last_sample = sample;
-    return sample;
+// Passes are due at a fixed rate; unpaced, one at a time as fast as they run. A machine too
+// slow for the pass rate is never made to catch up much more than a second; an idle sleep of
+// a second, woken a little late, still catches up all of its passes.
+long SdlHost::passes_due(std::uint64_t now) {
+    if (m_pass_interval == 0) return 1;
+    if (now < m_next_pass) return 0;
+    if (now > m_next_pass + m_frequency + m_frequency / 2) {
+        m_next_pass = now + m_pass_interval;
+        return 1;
+    }
+    const long due = static_cast<long>((now - m_next_pass) / m_pass_interval) + 1;
+    m_next_pass += static_cast<std::uint64_t>(due) * m_pass_interval;
+    return due;
 }
 
-std::optional<HostKey> SdlHost::poll_key() {
-    return m_keys.pop();
-}
-
-bool SdlHost::key_waiting() {
-    if (m_keys.empty()) pump_events();
-    return !m_keys.empty();
+// Nothing happens while the buttons are up, no key or drop waits and the pointer stands: a
+// pass then changes nothing but the clock.
+bool SdlHost::idle(const Run& run) const {
+    const Input& input = *m_target;
+    return !m_played && input.buttons().idle() && !input.key_waiting() && !input.drop_waiting() &&
+           input.pointer_x() == m_last_read.screen_x && input.pointer_y() == m_last_read.screen_y &&
+           !run.framebuffer.changed() && m_display_fd >= 0;
 }
 
 void SdlHost::move_pointer_to(int screen_x, int screen_y) {
     const int scale = m_layout.scale;
     SDL_WarpMouseInWindow(m_window, m_layout.offset_x + screen_x * scale + scale / 2,
                           m_layout.offset_y + screen_y * scale + scale / 2);
-    m_pointer.screen_x = screen_x;
-    m_pointer.screen_y = screen_y;
 }
 
-std::optional<std::string> SdlHost::poll_drop() {
-    return m_drops.pop();
+// The person takes over from the played script: what they did meanwhile is the input now.
+void SdlHost::stop_playing(Run& run) {
+    m_played = nullptr;
+    run.machine.input.take_over(m_person);
+    m_target = &run.machine.input;
+}
+
+std::optional<WindowEnd> SdlHost::play_passes(Run& run, long passes) {
+    std::optional<WindowEnd> end;
+    for (; !end && passes > 0; --passes)
+        end = m_played ? play_pass(run) : step(run, 1);
+    return end;
+}
+
+// One pass of a played script, once its commands have given it one; an end when a shot of it
+// cannot be written.
+std::optional<WindowEnd> SdlHost::play_pass(Run& run) {
+    Input& input = run.machine.input;
+    const ScriptFeed::Fed fed = m_played->feed(input, false, run.framebuffer);
+    if (fed == ScriptFeed::Fed::shot_failed) return WindowEnd{WindowEnd::Kind::shot_failed, m_played->error()};
+    if (fed == ScriptFeed::Fed::script_failed) return WindowEnd{WindowEnd::Kind::script_failed, m_played->error()};
+    if (fed == ScriptFeed::Fed::ran_out) {
+        stop_playing(run);
+        return step(run, 1);
+    }
+    // Moved only when the script moves it, so the person's own moves are not undone.
+    if (input.pointer_x() != m_shown.screen_x || input.pointer_y() != m_shown.screen_y) {
+        m_shown = {input.pointer_x(), input.pointer_y(), 0};
+        move_pointer_to(m_shown.screen_x, m_shown.screen_y);
+    }
+    return step(run, 1);
+}
+
+std::optional<WindowEnd> SdlHost::step(Run& run, long passes) {
+    Input& input = run.machine.input;
+    if (m_played && (!m_person.buttons().idle() || m_person.key_waiting())) stop_playing(run);
+    const long before = run.program.passes_run();
+    Outcome outcome = run.program.run(passes);
+    if (m_played) {
+        m_played->used(run.program.passes_run() - before);
+        // A dialogue waits: the script's keys answer it at once, as long as it has some.
+        while (outcome.kind == Outcome::Kind::wants_key && m_played && !m_person.key_waiting()) {
+            const ScriptFeed::Fed fed = m_played->feed(input, true, run.framebuffer);
+            if (fed == ScriptFeed::Fed::shot_failed) return WindowEnd{WindowEnd::Kind::shot_failed, m_played->error()};
+            if (fed == ScriptFeed::Fed::script_failed) return WindowEnd{WindowEnd::Kind::script_failed, m_played->error()};
+            if (fed == ScriptFeed::Fed::ran_out) {
+                stop_playing(run);
+                break;
+            }
+            outcome = run.program.run(0);
+        }
+    }
+    m_last_read = {input.pointer_x(), input.pointer_y(), 0};
+    if (run.machine.pointer_shown && !m_cursor_shown) {
+        SDL_ShowCursor(SDL_ENABLE);
+        m_cursor_shown = true;
+    }
+    if (outcome.kind == Outcome::Kind::finished) return WindowEnd{WindowEnd::Kind::finished, {}};
+    if (outcome.kind == Outcome::Kind::abandoned) return WindowEnd{WindowEnd::Kind::abandoned, {}};
+    return std::nullopt;
+}
+
+// Sleeps until there is something to do: the next pass, a screen to show, input, a signal,
+// or, while nothing happens or a dialogue waits for a key, the clock's next second. The
+// screen is shown as the program last drew it before any longer sleep.
+void SdlHost::sleep(const Run& run, const Outcome& outcome) {
+    const bool waits = outcome.kind == Outcome::Kind::wants_key;
+    // A played script answers at once; the person's key at the next look.
+    if (waits && m_played) return;
+    const std::uint64_t now = SDL_GetPerformanceCounter();
+    const bool idle_now = !waits && m_pass_interval != 0 && idle(run);
+    std::uint64_t wake = waits ? now + m_frequency : m_pass_interval == 0 ? now : m_next_pass;
+    if (idle_now) wake = std::max(wake, next_clock_second(now));
+    if (wake <= now) return;
+    if (run.framebuffer.changed()) {
+        const std::uint64_t due = m_last_present + m_present_interval;
+        if (now >= due)
+            present();
+        else
+            wake = std::min(wake, due);
+    }
+    if (waits || idle_now) {
+        sleep_until_input(static_cast<int>((wake - now) * 1000 / m_frequency) + 1);
+        return;
+    }
+    const std::uint64_t wait_ns = (wake - now) * 1000000000ull / m_frequency;
+    timespec pause{static_cast<time_t>(wait_ns / 1000000000ull), static_cast<long>(wait_ns % 1000000000ull)};
+    nanosleep(&pause, nullptr);
 }
 
 // Waits on the display connection and the signals itself rather than in SDL's own wait, whose
@@ -369,30 +433,43 @@ void SdlHost::sleep_until_input(int timeout_ms) {
     ::poll(watched, 2, timeout_ms);
 }
 
-HostKey SdlHost::wait_key() {
+WindowEnd SdlHost::run(Run& run, RecoveryCopy* recovery, ScriptFeed* played) {
+    m_framebuffer = &run.framebuffer;
+    m_recovery = recovery;
+    m_played = played;
+    m_target = played ? &m_person : &run.machine.input;
+    m_next_pass = SDL_GetPerformanceCounter();
+    if (!m_played) run.machine.input.set_clock(wall_second().seconds);
+    Outcome outcome = run.program.run(0); // start-up, up to the first pass
     for (;;) {
-        pump_events();
-        if (!m_keys.empty()) {
-            // Clicks made while answering are not commands.
-            m_buttons.forget_presses();
-            return *m_keys.pop();
+        const std::uint64_t now = SDL_GetPerformanceCounter();
+        const std::uint64_t first_due = m_next_pass;
+        long due = outcome.kind == Outcome::Kind::wants_pass ? passes_due(now) : 0;
+        const std::uint64_t last_due = first_due + static_cast<std::uint64_t>(std::max(due - 1, 0L)) * m_pass_interval;
+        std::optional<WindowEnd> end;
+        // Passes that fell due while nothing happened see the input as it was then, so every
+        // second still has its full count of passes; the last of them sees what arrived.
+        if (due > 1 && !m_played) {
+            end = run_due(run, due - 1, first_due, now);
+            due = 1;
         }
+        // Unpaced, the events are still read about once a millisecond.
+        if (!end && (m_pass_interval != 0 || now - m_last_pump > m_frequency / 1000)) pump_events();
+        if (!end && m_hangup) end = WindowEnd{WindowEnd::Kind::hangup, "the terminal or session went away"};
+        if (!end && m_window_gone)
+            end = WindowEnd{WindowEnd::Kind::display_lost, "the window was closed by another program"};
+        if (!end && due > 0) end = m_played ? play_passes(run, due) : run_due(run, due, last_due, now);
+        if (!end && run.program.waits_for_key()) end = step(run, 0);
+        if (end) {
+            if (!m_window_gone) present();
+            return *end;
+        }
+        // Kept whatever the program waits for, a dialogue's key included.
+        if (m_recovery) m_recovery->keep(run.framebuffer);
+        outcome = run.program.run(0);
         present_if_due();
-        int timeout_ms = 1000;
-        if (m_framebuffer.changed()) {
-            const std::uint64_t due = m_last_present + m_present_interval;
-            const std::uint64_t now = SDL_GetPerformanceCounter();
-            timeout_ms = due > now ? static_cast<int>((due - now) * 1000 / m_frequency) + 1 : 0;
-        }
-        sleep_until_input(timeout_ms);
+        sleep(run, outcome);
     }
-}
-
-int SdlHost::seconds_since_midnight() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    return local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
 }
 
 } // namespace ravelpix

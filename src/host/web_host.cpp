@@ -3,6 +3,10 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <emscripten/eventloop.h>
+#include <emscripten/html5.h>
 #include <unistd.h>
 
 #include "host/page_input.hpp"
@@ -30,20 +34,8 @@ EM_JS(void, show_screen, (const std::uint8_t* pixels, const std::uint8_t* palett
     Module.framesShown = (Module.framesShown || 0) + 1;
 });
 
-EM_JS(void, download_file, (const char* path, const char* name), {
-    const bytes = FS.readFile(UTF8ToString(path));
-    const link = document.createElement("a");
-    link.href = URL.createObjectURL(new Blob([bytes], {
-        type:
-            "text/plain"
-    }));
-    link.download = UTF8ToString(name);
-    document.body.appendChild(link);
-    link.click();
-    link.remove();
-});
-
 EM_JS(double, now_ms, (), { return performance.now(); });
+EM_JS(double, wall_ms, (), { return Date.now(); });
 EM_JS(int, local_seconds, (), {
     const d = new Date();
     return d.getHours() * 3600 + d.getMinutes() * 60 + d.getSeconds();
@@ -62,91 +54,177 @@ constexpr std::array<std::uint8_t, 48> palette_bytes = [] {
 
 } // namespace
 
-WebHost::WebHost(Framebuffer& framebuffer, int pass_rate, bool stepping)
-    : m_framebuffer(framebuffer), m_pass_ms(pass_rate > 0 ? 1000.0 / pass_rate : 0), m_stepping(stepping) {
+WebHost::WebHost(int pass_rate, bool stepping, PictureReader read_picture)
+    : m_pass_rate(pass_rate), m_stepping(stepping), m_read_picture(std::move(read_picture)) {}
+
+void WebHost::new_run() {
+    // A run starts with the unsaved picture of an earlier visit if the page brought one back
+    // from the browser's storage (only the first run of a visit can find one).
+    std::optional<OpenedPicture> brought_back = brought_back_picture();
+    const bool restoring = brought_back.has_value();
+    const Picture base = restoring ? *brought_back->picture : Picture{};
+    auto fresh = std::make_unique<Run>(RunSetup{&m_file_calls, std::move(brought_back), nullptr, m_read_picture});
+    if (restoring) fresh->session.start_notice = "The unsaved picture of your last visit was brought back.";
+    auto keeping = std::make_unique<PageKeeping>(fresh->framebuffer, fresh->state.file_name, base, restoring);
+    fresh->session.recovery = keeping->copy();
+    if (m_run) {
+        m_passes_before += m_run->program.passes_run();
+        // The pointer, the buttons and what waits are the page's, whichever run reads them.
+        fresh->machine.input.take_over(m_run->machine.input);
+        fresh->machine.input.set_clock(m_run->machine.input.clock());
+    }
+    m_run = std::move(fresh);
+    m_keeping = std::move(keeping);
+    m_file_calls.keep_for(m_keeping.get());
+    tell_page_run_started(*m_keeping);
+    m_show_all = true;
+    if (!m_stepping) m_run->machine.input.set_clock(local_seconds());
+    m_run->program.run(0);
+}
+
+// The page brings up the on-screen keyboard while the program waits for a key.
+void WebHost::tell_waiting() {
+    if (waiting_for_key() == m_told_waiting) return;
+    m_told_waiting = waiting_for_key();
+    tell_page_waiting(m_told_waiting);
+}
+
+void WebHost::start() {
+    new_run();
+    tell_waiting();
+    present();
     m_next_pass_ms = now_ms();
+    if (!m_stepping) schedule();
+}
+
+void WebHost::advance() {
+    const double started = now_ms();
+    for (;;) {
+        const long before = m_run->program.passes_run();
+        const Outcome outcome = m_run->program.run(m_granted);
+        m_granted -= m_run->program.passes_run() - before;
+        if (!outcome.ended()) break;
+        // The farewell's key ended the run: the next one starts at once.
+        new_run();
+    }
+    m_granted = 0;
+    m_last_run_ms = now_ms() - started;
+    m_drew = m_run->framebuffer.changed();
+    tell_waiting();
+    present();
 }
 
 void WebHost::present() {
-    if (!m_framebuffer.changed()) return;
-    show_screen(m_framebuffer.data(), palette_bytes.data());
-    m_framebuffer.clear_changed();
+    if (!m_show_all && !m_run->framebuffer.changed()) return;
+    show_screen(m_run->framebuffer.data(), palette_bytes.data());
+    m_run->framebuffer.clear_changed();
+    m_show_all = false;
 }
 
-// A save goes to the page as a download once it is whole and in place (not as the temporary
-// file it is written as), and then away: the page's file system keeps nothing.
-int DownloadingFileCalls::rename(const std::string& from, const std::string& to) {
-    const int result = SystemFileCalls::rename(from, to);
-    if (result != 0) return result;
-    download_file(to.c_str(), to.substr(to.find_last_of('/') + 1).c_str());
-    ::unlink(to.c_str());
-    return 0;
+void WebHost::step(long passes) {
+    m_granted += passes;
+    advance();
 }
 
-void WebHost::yield(int ms) {
-    present();
-    m_blocked = true;
-    emscripten_sleep(static_cast<unsigned>(ms));
-    m_blocked = false;
+// The passes due since the last that ran, at the pass rate, never more than a second's worth.
+long WebHost::passes_due(double now) {
+    const double pass_ms = 1000.0 / m_pass_rate;
+    if (m_next_pass_ms < now - 1000.0) m_next_pass_ms = now - 1000.0;
+    long due = 0;
+    for (; m_next_pass_ms <= now; m_next_pass_ms += pass_ms)
+        ++due;
+    return due;
 }
 
-PointerSample WebHost::read_pointer() {
-    if (m_stepping) {
-        // A run of granted passes is timed from its first pass to the end of its last.
-        if (m_granted == 0) {
-            if (m_run_started_ms >= 0) m_last_run_ms = now_ms() - m_run_started_ms;
-            while (m_granted == 0)
-                yield(4);
-            m_run_started_ms = now_ms();
-        }
-        --m_granted;
-    } else if (m_pass_ms > 0) {
-        // Passes fall due at the pass rate; those due run back to back between frames.
-        for (;;) {
-            const double now = now_ms();
-            if (now >= m_next_pass_ms) {
-                m_next_pass_ms = std::max(m_next_pass_ms + m_pass_ms, now - 1000.0);
-                break;
-            }
-            yield(static_cast<int>(m_next_pass_ms - now) + 1);
-        }
+// Runs the passes that are due in real time, then asks for what comes next.
+void WebHost::run_due() {
+    Input& in = input();
+    const long due = passes_due(now_ms());
+    in.set_clock(local_seconds());
+    if (!waiting_for_key()) m_granted = due;
+    advance();
+    m_last_x = in.pointer_x(), m_last_y = in.pointer_y();
+}
+
+int WebHost::on_frame(double, void* data) {
+    auto* host = static_cast<WebHost*>(data);
+    host->m_frame_asked = false;
+    host->run_due();
+    host->schedule();
+    return EM_FALSE;
+}
+
+void WebHost::on_timeout(void* data) {
+    auto* host = static_cast<WebHost*>(data);
+    host->m_timeout = 0;
+    host->run_due();
+    host->schedule();
+}
+
+// While the buttons are up, nothing waits, the pointer stands and the last passes drew
+// nothing, a pass changes nothing but the clock: the page then sleeps till the next second.
+// A dialogue waiting for a key sleeps till input comes.
+void WebHost::schedule() {
+    if (m_frame_asked || m_timeout) return;
+    const Input& in = input();
+    if (waiting_for_key() && !in.key_waiting()) return;
+    const bool idle = in.buttons().idle() && !in.key_waiting() && !in.drop_waiting() && in.pointer_x() == m_last_x &&
+                      in.pointer_y() == m_last_y && !m_drew;
+    if (idle) {
+        m_timeout = emscripten_set_timeout(on_timeout, 1001.0 - std::fmod(wall_ms(), 1000.0), this);
+        return;
     }
-    ++m_passes_run;
-    PointerSample sample = m_pointer;
-    sample.buttons = m_buttons.read();
-    return sample;
+    m_frame_asked = true;
+    emscripten_request_animation_frame(on_frame, this);
 }
 
-std::optional<HostKey> WebHost::poll_key() {
-    return m_keys.pop();
+// Before input is taken in: the passes that fell due while the page slept see the input as
+// it was then, so every second still has its full count of passes.
+void WebHost::before_input() {
+    if (m_stepping || m_frame_asked) return;
+    if (m_timeout) emscripten_clear_timeout(m_timeout), m_timeout = 0;
+    run_due();
 }
 
-HostKey WebHost::wait_key() {
-    m_waiting = true;
-    tell_page_waiting(true);
-    while (m_keys.empty())
-        yield(8);
-    m_waiting = false;
-    tell_page_waiting(false);
-    m_buttons.forget_presses();
-    return *m_keys.pop();
+// After input came: the passes go on from the next frame; in the stepping mode, what a
+// waiting dialogue can answer is answered at once.
+void WebHost::after_input() {
+    if (m_stepping) {
+        if (waiting_for_key() && input().key_waiting()) advance();
+        return;
+    }
+    schedule();
 }
 
-int WebHost::seconds_since_midnight() {
-    return m_stepping ? m_clock : local_seconds();
-}
-
-std::optional<std::string> WebHost::poll_drop() {
-    return m_drops.pop();
+void WebHost::drop(std::string path) {
+    before_input();
+    input().post_drop(std::move(path));
+    after_input();
 }
 
 void WebHost::pointer_event(int css_x, int css_y, int css_scale, int button, bool down, bool up) {
     const int scale = std::max(1, css_scale);
-    m_pointer.screen_x = std::clamp(css_x / scale, 0, screen_width - 1);
-    m_pointer.screen_y = std::clamp(css_y / scale, 0, screen_height - 1);
+    before_input();
+    Input& in = input();
+    in.move_pointer(std::clamp(css_x / scale, 0, screen_width - 1), std::clamp(css_y / scale, 0, screen_height - 1));
     const std::uint16_t bit = button == 0 ? left_button_bit : button == 2 ? right_button_bit : middle_button_bit;
-    if (down) m_buttons.press(bit);
-    if (up) m_buttons.release(bit);
+    if (down) in.buttons().press(bit);
+    if (up) in.buttons().release(bit);
+    after_input();
+}
+
+// A release anywhere on the page ends the press; the position is the canvas's to tell.
+void WebHost::release(int button) {
+    const std::uint16_t bit = button == 0 ? left_button_bit : button == 2 ? right_button_bit : middle_button_bit;
+    before_input();
+    input().buttons().release(bit);
+    after_input();
+}
+
+void WebHost::key_event(const Key& key) {
+    before_input();
+    input().post_key(key);
+    after_input();
 }
 
 } // namespace ravelpix

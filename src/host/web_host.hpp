@@ -1,73 +1,76 @@
 #pragma once
-#include <cstdint>
+#include <memory>
 #include <string>
 
-#include "host/window_layout.hpp"
-#include "platform/file_calls.hpp"
-#include "platform/framebuffer.hpp"
-#include "platform/host.hpp"
-#include "platform/key_codes.hpp"
+#include "host/page_file_calls.hpp"
+#include "host/page_keeping.hpp"
+#include "mainloop/run.hpp"
 
 namespace ravelpix {
 
 // The program on a web page: the screen drawn into the page's canvas, pointer and keys from
-// the page, the clock from the browser. Passes run at the pass rate, in bursts between the
-// browser's frames; in the stepping mode (for tests) they run only when the page grants them,
-// and the clock is the page's to set.
-class WebHost : public Host {
+// the page, the clock from the browser, one run after another. Passes run at the pass rate
+// in the browser's frames; while nothing happens (or a dialogue waits for a key) the page
+// asks for no frames and wakes only for input or the clock's next second. In the stepping
+// mode (for tests) passes run only when the page grants them, at once, and the clock is the
+// page's to set.
+class WebHost {
   public:
-    WebHost(Framebuffer& framebuffer, int pass_rate, bool stepping);
+    WebHost(int pass_rate, bool stepping, PictureReader read_picture);
     WebHost(const WebHost&) = delete;
     WebHost& operator=(const WebHost&) = delete;
 
-    PointerSample read_pointer() override;
-    void show_pointer() override {}
-    std::optional<HostKey> poll_key() override;
-    HostKey wait_key() override;
-    int seconds_since_midnight() override;
-    std::optional<std::string> poll_drop() override;
+    // Starts the first run.
+    void start();
 
     // What the page tells the program (through the functions it exports).
-    void grant_passes(int count) { m_granted += count; }
-    long passes_run() const { return m_passes_run; }
-    // How long the last whole run of granted passes took, in milliseconds.
+    void step(long passes);
+    long passes_run() const { return m_passes_before + m_run->program.passes_run(); }
+    // How long the last granted passes took to run, in milliseconds.
     double last_run_ms() const { return m_last_run_ms; }
-    bool waiting_for_key() const { return m_waiting; }
-    // Whether the program has done all it can with what it was given: it waits for a key with
-    // none left, or for a pass with none granted (keys then wait for the pass's key poll).
-    bool settled() const { return m_blocked && (m_waiting ? m_keys.empty() : m_granted == 0); }
-    void set_clock(int seconds) { m_clock = seconds; }
-    void drop(std::string path) { m_drops.push(std::move(path)); }
+    bool waiting_for_key() const { return m_run->program.waits_for_key(); }
+    // Whether the program has done all it can with what it was given.
+    bool settled() const { return m_granted == 0 && !(waiting_for_key() && input().key_waiting()); }
+    void set_clock(int seconds) { input().set_clock(seconds); }
+    void drop(std::string path);
     void pointer_event(int css_x, int css_y, int css_scale, int button, bool down, bool up);
-    void release(int button) { pointer_event(m_pointer.screen_x, m_pointer.screen_y, 1, button, false, true); }
-    void key_event(const HostKey& key) { m_keys.push(key); }
+    void release(int button);
+    void key_event(const Key& key);
 
   private:
-    // Shows the screen, then lets the browser run for ms.
-    void yield(int ms);
+    Input& input() { return m_run->machine.input; }
+    const Input& input() const { return m_run->machine.input; }
+    // Runs the granted passes, and what waits for a key, a new run after each that ends.
+    void advance();
+    void new_run();
+    void tell_waiting();
     void present();
+    // Real time: the passes due, then the next frame, or a sleep till input or the clock's
+    // next second.
+    long passes_due(double now);
+    void run_due();
+    void schedule();
+    void before_input();
+    void after_input();
+    static int on_frame(double time, void* host);
+    static void on_timeout(void* host);
 
-    Framebuffer& m_framebuffer;
-    double m_pass_ms;
+    int m_pass_rate;
     bool m_stepping;
-    double m_next_pass_ms = 0;
+    PictureReader m_read_picture;
+    KeepingFileCalls m_file_calls;
+    std::unique_ptr<Run> m_run;
+    std::unique_ptr<PageKeeping> m_keeping; // the run's copy for the browser's storage
+    bool m_told_waiting = false;            // what the page was last told
+    long m_passes_before = 0; // run by the runs before this one
     long m_granted = 0;
-    long m_passes_run = 0;
-    double m_run_started_ms = -1;
     double m_last_run_ms = 0;
-    bool m_waiting = false;
-    bool m_blocked = false;
-    int m_clock = 0;
-    PointerSample m_pointer;
-    ButtonLatch m_buttons;
-    KeyQueue m_keys;
-    ArrivalQueue<std::string> m_drops;
-};
-
-// The file calls of the page, where saved files are handed to the page as downloads.
-class DownloadingFileCalls : public SystemFileCalls {
-  public:
-    int rename(const std::string& from, const std::string& to) override;
+    double m_next_pass_ms = 0;
+    int m_last_x = -1, m_last_y = -1; // the pointer as the last pass saw it
+    bool m_frame_asked = false;
+    long m_timeout = 0;
+    bool m_show_all = true;
+    bool m_drew = true; // the last passes changed the screen
 };
 
 } // namespace ravelpix

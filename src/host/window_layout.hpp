@@ -31,29 +31,4 @@ struct WindowLayout {
     int screen_y(int window_y) const { return std::clamp((window_y - offset_y) / scale, 0, screen_height - 1); }
 };
 
-// The button word as the program reads it once a pass. A click that begins and ends between
-// two reads still reads as down once, so no click is lost to the pass rate.
-class ButtonLatch {
-  public:
-    void press(std::uint16_t bit) {
-        m_held = static_cast<std::uint16_t>(m_held | bit);
-        m_pressed = static_cast<std::uint16_t>(m_pressed | bit);
-    }
-    void release(std::uint16_t bit) { m_held = static_cast<std::uint16_t>(m_held & ~bit); }
-    // The buttons down now or pressed since the last read.
-    std::uint16_t read() {
-        const auto buttons = static_cast<std::uint16_t>(m_held | m_pressed);
-        m_pressed = 0;
-        return buttons;
-    }
-    // Presses made while the program was not reading the pointer are not commands.
-    void forget_presses() { m_pressed = 0; }
-    // No button down and none pressed since the last read.
-    bool idle() const { return m_held == 0 && m_pressed == 0; }
-
-  private:
-    std::uint16_t m_held = 0;
-    std::uint16_t m_pressed = 0;
-};
-
 } // namespace ravelpix

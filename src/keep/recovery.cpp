@@ -1,8 +1,7 @@
 #include "keep/recovery.hpp"
 
-#include <algorithm>
-#include <filesystem>
-#include <system_error>
+#include <cerrno>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "formats/image_program.hpp"
@@ -11,50 +10,34 @@ namespace ravelpix {
 
 namespace {
 
-constexpr std::string_view recovery_prefix = "recovery-";
-constexpr std::string_view recovery_suffix = ".bas";
-
-} // namespace
-
-std::string recovery_folder(const char* xdg_state_home, const char* home) {
-    // A relative XDG path is to be ignored, as the base directory rules say.
-    if (xdg_state_home && xdg_state_home[0] == '/') return std::string(xdg_state_home) + "/ravelpix";
-    if (home && home[0] == '/') return std::string(home) + "/.local/state/ravelpix";
-    return {};
-}
-
-std::vector<std::string> recovery_files_in(const std::string& folder) {
-    std::vector<std::string> files;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-        const std::string name = entry.path().filename().string();
-        if (name.starts_with(recovery_prefix) && name.ends_with(recovery_suffix) && entry.is_regular_file(error))
-            files.push_back(entry.path().string());
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
-std::string recovery_notice(const std::vector<std::string>& files) {
-    if (files.empty()) return {};
-    std::string text = "ravelpix: pictures of earlier runs that ended before they were saved:\n";
-    for (const std::string& file : files)
-        text += "  " + file + "\n";
-    text += "Open one with 'ravelpix FILE.bas', or turn it into a picture with 'ravelpix-convert FILE.bas "
-            "FILE.png'; delete the files you no longer need.\n";
+std::string clock_time(std::time_t when) {
+    std::tm local{};
+    localtime_r(&when, &local);
+    char text[16];
+    std::strftime(text, sizeof text, "%H:%M:%S", &local);
     return text;
 }
 
-std::string recovery_told(const RecoveryCopy* recovery) {
-    if (!recovery || !recovery->written()) return {};
-    return "ravelpix: the unsaved picture is in " + recovery->path() + "\n";
+} // namespace
+
+RecoveryCopy::RecoveryCopy(RecoveryPlace place, const Picture& base, Say say, FileCalls* calls)
+    : m_place(std::move(place)), m_say(std::move(say)), m_calls(calls ? *calls : m_system_calls), m_held(base) {
+    // Said at start already.
+    m_failure = m_place.problem;
+    m_failure_said = !m_failure.empty();
 }
 
-RecoveryCopy::RecoveryCopy(std::string folder, std::string path, const Picture& base)
-    : m_folder(std::move(folder)), m_path(std::move(path)), m_held(base) {}
+RecoveryCopy::~RecoveryCopy() {
+    if (m_lock_fd >= 0) ::close(m_lock_fd);
+}
 
-void RecoveryCopy::keep(const Framebuffer& framebuffer) {
-    if (!m_host_checks) keep(framebuffer, Clock::now());
+bool RecoveryCopy::file_is_ours() const {
+    struct stat held {};
+    struct stat named {};
+    if (m_lock_fd < 0 || ::stat(m_place.path.c_str(), &named) != 0) return false;
+    // Where an open file has no identity to compare (the page's file system), the name is all.
+    if (::fstat(m_lock_fd, &held) != 0 || held.st_ino == 0) return true;
+    return held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
 void RecoveryCopy::keep(const Framebuffer& framebuffer, Clock::time_point now) {
@@ -66,22 +49,66 @@ void RecoveryCopy::keep(const Framebuffer& framebuffer, Clock::time_point now) {
 void RecoveryCopy::write_now(const Framebuffer& framebuffer) {
     if (m_discarded) return;
     const Picture canvas = read_canvas(framebuffer);
-    if (canvas != m_held) write(canvas);
+    // A file someone removed (or put another in the place of) is written again.
+    if (canvas != m_held || (m_written && !file_is_ours())) write(canvas);
+    m_up_to_date = canvas == m_held && (!m_written || file_is_ours());
 }
 
 void RecoveryCopy::write(const Picture& picture) {
-    std::error_code ignored;
-    std::filesystem::create_directories(m_folder, ignored);
-    OutputFile output;
-    if (save_image_program(output, picture, m_path, SaveVariant::exit_save)) return;
+    if (m_place.path.empty()) return;
+    std::optional<FileError> error;
+    const std::string folder = m_place.folder;
+    // The folder may have gone with the file; after a failure it says best what is wrong.
+    if (!m_failure.empty() || ::access(folder.c_str(), F_OK) != 0) {
+        if (std::string problem = ready_recovery_folder(folder, m_calls); !problem.empty()) error = FileError{problem};
+    }
+    OutputFile output(m_calls, OutputKind{0600, true});
+    if (!error) error = save_image_program(output, picture, m_place.path, SaveVariant::exit_save);
+    if (error) {
+        if (!m_failure_said)
+            m_say("ravelpix: the recovery copy " + m_place.path + " could not be written: " + error->message + "\n");
+        m_failure = error->message;
+        m_failure_said = true;
+        return;
+    }
+    if (m_lock_fd >= 0) ::close(m_lock_fd);
+    m_lock_fd = output.take_locked_fd();
     m_held = picture;
     m_written = true;
+    m_written_at = std::time(nullptr);
+    m_failure.clear();
+    m_failure_said = false;
 }
 
 void RecoveryCopy::discard() {
     m_discarded = true;
-    if (m_written) ::unlink(m_path.c_str());
+    if (m_written && file_is_ours()) ::unlink(m_place.path.c_str());
+    if (m_lock_fd >= 0) ::close(m_lock_fd);
+    m_lock_fd = -1;
     m_written = false;
+    m_up_to_date = true;
+}
+
+int RecoveryCopy::cut_short_status() const {
+    return m_up_to_date ? status_cut_short : status_cut_short_lost;
+}
+
+std::string RecoveryCopy::cut_short_message() const {
+    if (m_discarded) return {};
+    if (m_up_to_date) return m_written ? "ravelpix: the unsaved picture is in " + m_place.path + "\n" : "";
+    if (m_written && file_is_ours())
+        return "ravelpix: the copy in " + m_place.path + " is from " + clock_time(m_written_at) +
+               "; the changes after that are lost\n";
+    const std::string reason = m_failure.empty() ? "it went before it could be written again" : m_failure;
+    return "ravelpix: no copy could be kept: " + reason + "; the unsaved picture is lost\n";
+}
+
+std::string recovery_told(const RecoveryCopy* recovery) {
+    return recovery ? recovery->cut_short_message() : std::string();
+}
+
+int recovery_status(const RecoveryCopy* recovery) {
+    return recovery ? recovery->cut_short_status() : status_cut_short;
 }
 
 } // namespace ravelpix

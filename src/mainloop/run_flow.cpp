@@ -4,7 +4,8 @@
 
 #include "dialogues/save_dialogue.hpp"
 #include "mainloop/command_dispatch.hpp"
-#include "mainloop/pointer_gateway.hpp"
+#include "platform/key_codes.hpp"
+#include "dialogues/size_entry.hpp"
 #include "screen/chrome.hpp"
 #include "screen/status_panel.hpp"
 #include "tools/tool_rendering.hpp"
@@ -13,22 +14,29 @@
 namespace ravelpix {
 
 void start_up(PaintState& state, Machine& machine) {
-    machine.display.set_mode(12);
+    machine.display.clear_screen();
     draw_chrome(state, machine.display);
     // The viewport set-up left the canvas white; the pointer set-up clears it to black.
     machine.display.clear_viewport();
-    store_pointer(state, mouse_call(machine, show_pointer_function, pointer_of(state)));
+    machine.pointer_shown = true;
     draw_banner(machine.display);
     set_tool_defaults(state);
 }
 
 namespace {
 
+void store_pointer(PaintState& state, const PointerSample& sample) {
+    state.button_bits = sample.buttons;
+    state.pointer_x = static_cast<std::int16_t>(sample.screen_x);
+    state.pointer_y = static_cast<std::int16_t>(sample.screen_y);
+    state.left_down = (sample.buttons & left_button_bit) != 0;
+}
+
 // A stroke is everything from a press of the left button to its release.
 void follow_strokes(Session& session, const PaintState& state, const Display& display) {
     History& history = session.history;
-    if (state.left_down == -1 && !history.in_stroke()) history.begin_stroke(read_canvas(display.framebuffer()));
-    if (state.left_down == 0 && history.in_stroke()) history.end_stroke(read_canvas(display.framebuffer()));
+    if (state.left_down && !history.in_stroke()) history.begin_stroke(read_canvas(display.framebuffer()));
+    if (!state.left_down && history.in_stroke()) history.end_stroke(read_canvas(display.framebuffer()));
 }
 
 // A name shown where a longer one stood is padded with blanks, so nothing of the longer one
@@ -40,32 +48,53 @@ void show_file_name(PaintState& state, const std::string& name) {
     state.file_name = shown;
 }
 
+// A message about a drop goes: a good drop or the next question takes its place.
+void erase_drop_message(Session& session, Display& display) {
+    display.erase_cells(prompt_question_row, prompt_column, 2, static_cast<int>(session.drop_message_length),
+                        background_colour);
+    session.drop_message_length = 0;
+}
+
 // In the prompt box, where the save dialogue asks and tells.
 void show_drop_message(Session& session, Display& display, const std::string& first, const std::string& second) {
-    const std::size_t cover = session.drop_message_length;
+    erase_drop_message(session, display);
     std::size_t longest = 0;
     int row = prompt_question_row;
     for (std::string line : {first, second}) {
         line = line.substr(0, prompt_width);
         longest = std::max(longest, line.size());
-        line.resize(std::max(line.size(), cover), ' ');
         display.locate(row++, prompt_column);
         display.print_text(line, LineEnd::newline);
     }
     session.drop_message_length = longest;
 }
 
+// The line the start put in the prompt box goes before anything else is asked or told there:
+// at the first press of the left button, or, as any message there, at the next question.
+void cover_start_notice(Session& session, Display& display) {
+    if (session.start_notice.empty()) return;
+    erase_drop_message(session, display);
+    session.start_notice.clear();
+}
+
 // A dropped file opens as one change that can be undone; one that cannot be read changes
 // nothing and says why.
 void take_drop(Session& session, PaintState& state, Machine& machine) {
-    const std::optional<std::string> path = machine.host.poll_drop();
-    if (!path) return;
-    if (!session.read_picture) return;
-    const OpenedPicture opened = session.read_picture(*path);
-    if (!opened.picture) {
-        show_drop_message(session, machine.display, "Cannot Open " + shown_name(*path), opened.error);
+    const std::optional<Drop> drop = machine.input.take_drop();
+    if (!drop) return;
+    if (!drop->local) {
+        show_drop_message(session, machine.display, "Cannot Open: not a local file", "");
         return;
     }
+    if (!session.read_picture) return;
+    const OpenedPicture opened = session.read_picture(drop->path);
+    if (!opened.picture) {
+        // A replayed refusal brings the name the recorded run showed.
+        const std::string name = opened.name.empty() ? shown_name(drop->path) : opened.name;
+        show_drop_message(session, machine.display, "Cannot Open " + name, opened.error);
+        return;
+    }
+    erase_drop_message(session, machine.display);
     History& history = session.history;
     const bool stroke = history.in_stroke();
     const Picture before = read_canvas(machine.display.framebuffer());
@@ -87,52 +116,55 @@ void edit_key(Session& session, PaintState& state, Machine& machine, const Key& 
 
 } // namespace
 
-bool run_pass(PaintState& state, Machine& machine, Session* session) {
-    store_pointer(state, mouse_call(machine, read_pointer_function, pointer_of(state)));
-    if (session) follow_strokes(*session, state, machine.display);
-    draw_status_panel(state, machine);
-    if (state.left_down == -1) {
-        switch (dispatch_commands(state, machine)) {
-        case PassOutcome::quit_run:
-            return false;
-        case PassOutcome::restart_pass:
-            return true;
-        case PassOutcome::continue_pass:
-            break;
-        }
-        apply_tool(state, machine);
-    }
+bool finish_pass(PaintState& state, Machine& machine, Session* session) {
+    if (state.left_down) apply_tool(state, machine);
     if (session) take_drop(*session, state, machine);
-    const Key key = machine.keyboard.poll_key();
-    if (session && key.kind == Key::Kind::control) edit_key(*session, state, machine, key);
-    return !(key.is(escape_key) || key.closes());
+    const std::optional<Key> key = machine.input.take_key(false);
+    if (!key) return true;
+    if (session && key->kind == Key::Kind::control) edit_key(*session, state, machine, *key);
+    return !(key->is(escape_key) || key->closes());
 }
 
-RunEnd end_run(PaintState& state, Machine& machine, RecoveryCopy* recovery) {
-    if (run_save_dialogue(state, machine, SaveVariant::exit_save) == DialogueEnd::window_closed)
-        return RunEnd::abandoned;
+Task<RunEnd> end_run(PaintState& state, Machine& machine, RecoveryCopy* recovery) {
+    if (co_await run_save_dialogue(state, machine, SaveVariant::exit_save) == DialogueEnd::window_closed)
+        co_return RunEnd::abandoned;
     if (recovery) recovery->discard();
     Display& display = machine.display;
-    display.set_mode(13);
-    display.set_mode(12);
+    display.clear_screen();
     display.set_text_colour(2);
     for (const std::string_view line : farewell_lines)
         display.print_text(line, LineEnd::newline);
-    machine.keyboard.wait_key();
-    return RunEnd::finished;
+    co_await machine.next_key();
+    co_return RunEnd::finished;
 }
 
-RunEnd run_program(PaintState& state, Machine& machine, Session* session) {
+Task<RunEnd> run_program(PaintState& state, Machine& machine, Session* session) {
     start_up(state, machine);
     if (session && session->opened && session->opened->picture) {
         draw_picture(machine.display, *session->opened->picture);
         state.file_name = session->opened->name;
     }
-    if (session && !session->start_note.empty()) show_drop_message(*session, machine.display, session->start_note, "");
-    RecoveryCopy* recovery = session ? session->recovery : nullptr;
-    while (run_pass(state, machine, session))
-        if (recovery) recovery->keep(machine.display.framebuffer());
-    return end_run(state, machine, recovery);
+    if (session && !session->start_notice.empty())
+        show_drop_message(*session, machine.display, session->start_notice, "");
+    for (;;) {
+        store_pointer(state, co_await machine.next_pass());
+        if (session) follow_strokes(*session, state, machine.display);
+        draw_status_panel(state, machine);
+        if (session && state.left_down) cover_start_notice(*session, machine.display);
+        const Command command = state.left_down ? dispatch_commands(state) : Command::none;
+        if (command == Command::quit) break;
+        if (command == Command::save_dialogue) {
+            if (session) erase_drop_message(*session, machine.display);
+            // A window closed during the dialogue leads to the exit offer, as Escape would.
+            if (co_await run_save_dialogue(state, machine, SaveVariant::title_bar_save) == DialogueEnd::window_closed)
+                break;
+            continue;
+        }
+        if (command == Command::size_entry && !co_await size_entry(state, machine)) break;
+        if (!finish_pass(state, machine, session)) break;
+    }
+    if (session) erase_drop_message(*session, machine.display);
+    co_return co_await end_run(state, machine, session ? session->recovery : nullptr);
 }
 
 } // namespace ravelpix

@@ -3,6 +3,7 @@
 
 #include "mainloop/session.hpp"
 #include "platform/machine.hpp"
+#include "platform/task.hpp"
 #include "state/paint_state.hpp"
 
 namespace ravelpix {
@@ -19,18 +20,18 @@ inline constexpr std::string_view farewell_lines[4] = {
 enum class RunEnd { finished, abandoned };
 
 void start_up(PaintState& state, Machine& machine);
-// One pass of the main loop; false when the loop must stop. With a session, strokes and drops
+// The part of a pass after its pointer read and any question it asked: the tool, a dropped
+// file, the key that waits. False when the run is to end. With a session, strokes and drops
 // are recorded for undo, Ctrl+Z undoes, Ctrl+Y and Ctrl+Shift+Z redo, and dropped files open.
-bool run_pass(PaintState& state, Machine& machine, Session* session = nullptr);
+bool finish_pass(PaintState& state, Machine& machine, Session* session);
 // The exit save offer, the farewell screen and the wait for a key. Once the offer is answered
 // the recovery copy, if any, is no longer needed.
-RunEnd end_run(PaintState& state, Machine& machine, RecoveryCopy* recovery = nullptr);
+Task<RunEnd> end_run(PaintState& state, Machine& machine, RecoveryCopy* recovery = nullptr);
 
 // The whole life of the program: start-up, passes until one says stop, the end of the run.
 // A window close in the loop or in one of its dialogues leads to the exit offer, as Escape
 // would; a close during the offer abandons the run, one during the farewell ends it. With a
-// session, an opened picture is on the canvas from the first pass and the recovery copy is
-// kept up to date.
-RunEnd run_program(PaintState& state, Machine& machine, Session* session = nullptr);
+// session, an opened picture is on the canvas from the first pass.
+Task<RunEnd> run_program(PaintState& state, Machine& machine, Session* session = nullptr);
 
 } // namespace ravelpix

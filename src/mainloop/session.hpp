@@ -18,7 +18,7 @@ struct Session {
     RecoveryCopy* recovery = nullptr;
     PictureReader read_picture;          // none: dropped files are not taken
     std::size_t drop_message_length = 0; // of the last message about a drop, to cover it
-    std::string start_note;              // a line for the prompt box at the start, if any
+    std::string start_notice;            // a line for the prompt box at start, if any
 };
 
 } // namespace ravelpix

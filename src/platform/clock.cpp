@@ -13,8 +13,4 @@ std::string format_clock(int seconds_since_midnight) {
     return text;
 }
 
-std::string Clock::clock_text() const {
-    return format_clock(m_host.seconds_since_midnight());
-}
-
 } // namespace ravelpix

@@ -23,9 +23,7 @@ constexpr PixelRect whole_screen{0, 0, screen_width - 1, screen_height - 1};
 
 Display::Display(Framebuffer& framebuffer) : m_fb(framebuffer) {}
 
-void Display::set_mode(int /*mode*/) {
-    // Both modes the program uses start from a black screen with the default text state;
-    // mode 13 is only ever passed through on the way back to mode 12.
+void Display::clear_screen() {
     m_clip = whole_screen;
     fill_screen_rect(whole_screen, 0);
     m_origin_x = 0;
@@ -72,6 +70,16 @@ void Display::store_pixels(int screen_y, int left, const std::uint8_t* colours, 
 void Display::plot(int screen_x, int screen_y, std::uint8_t colour) {
     if (screen_x < m_clip.left || screen_x > m_clip.right || screen_y < m_clip.top || screen_y > m_clip.bottom) return;
     store_run(screen_y, screen_x, screen_x, colour);
+}
+
+void Display::erase_cells(int row, int column, int rows, int columns, int colour) {
+    if (rows <= 0 || columns <= 0) return;
+    // Text is never clipped to the viewport, and neither is its erasing.
+    const PixelRect cells{(column - 1) * cell_width, (row - 1) * cell_height, (column - 1 + columns) * cell_width - 1,
+                          (row - 1 + rows) * cell_height - 1};
+    const PixelRect r = intersection(cells, whole_screen);
+    for (int y = r.top; y <= r.bottom; ++y)
+        store_run(y, r.left, r.right, static_cast<std::uint8_t>(colour));
 }
 
 void Display::fill_screen_rect(PixelRect rect, std::uint8_t colour) {

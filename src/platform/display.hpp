@@ -25,7 +25,8 @@ class Display {
   public:
     explicit Display(Framebuffer& framebuffer);
 
-    void set_mode(int mode);
+    // A black screen, the whole screen as the viewport, the default text colour, the cursor home.
+    void clear_screen();
 
     void set_pixel(int x, int y, int colour);
     int read_pixel(int x, int y) const;
@@ -42,6 +43,8 @@ class Display {
     void set_viewport(int x1, int y1, int x2, int y2, int fill, int border);
     void clear_viewport();
 
+    // Text cells put back to a plain colour, whatever the viewport: printed text goes.
+    void erase_cells(int row, int column, int rows, int columns, int colour);
     void locate(int row, int column);
     void set_text_colour(int colour);
     // The text goes to the printing as its two parts: a string_view passed by value crosses a

@@ -11,9 +11,15 @@ class FileCalls {
   public:
     virtual ~FileCalls() = default;
     virtual int create_exclusive(const std::string& path, mode_t mode) = 0; // open O_CREAT | O_EXCL
+    // A file without a name in the folder (open O_TMPFILE); EOPNOTSUPP where there is none.
+    virtual int create_unnamed(const std::string& folder, mode_t mode) = 0;
+    // Gives an unnamed file its name (linkat); EEXIST when the name is taken.
+    virtual int link_unnamed(int fd, const std::string& path) = 0;
     virtual ssize_t write(int fd, const void* data, std::size_t size) = 0;
     virtual int fchmod(int fd, mode_t mode) = 0;
     virtual int fchown(int fd, uid_t owner, gid_t group) = 0;
+    virtual int fsetxattr(int fd, const std::string& name, const std::string& value) = 0;
+    virtual int fremovexattr(int fd, const std::string& name) = 0;
     virtual int fdatasync(int fd) = 0;
     virtual int close(int fd) = 0;
     virtual int rename(const std::string& from, const std::string& to) = 0;
@@ -26,9 +32,13 @@ class FileCalls {
 class SystemFileCalls : public FileCalls {
   public:
     int create_exclusive(const std::string& path, mode_t mode) override;
+    int create_unnamed(const std::string& folder, mode_t mode) override;
+    int link_unnamed(int fd, const std::string& path) override;
     ssize_t write(int fd, const void* data, std::size_t size) override;
     int fchmod(int fd, mode_t mode) override;
     int fchown(int fd, uid_t owner, gid_t group) override;
+    int fsetxattr(int fd, const std::string& name, const std::string& value) override;
+    int fremovexattr(int fd, const std::string& name) override;
     int fdatasync(int fd) override;
     int close(int fd) override;
     int rename(const std::string& from, const std::string& to) override;

@@ -38,6 +38,11 @@ inline constexpr int prompt_column = 3;
 // How many characters a prompt box row holds from that column to the box's right edge.
 inline constexpr std::size_t prompt_width = 73;
 
+// The status panel's clock, HH:MM:SS from this text cell on (rows and columns count from 1).
+inline constexpr int clock_row = 5;
+inline constexpr int clock_column = 71;
+inline constexpr int clock_length = 8;
+
 // The size entry reads its number on the tool-size row of the status panel.
 inline constexpr int size_entry_row = 16;
 inline constexpr int size_entry_column = 59;

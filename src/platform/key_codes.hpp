@@ -1,13 +1,11 @@
 #pragma once
-#include <array>
 #include <cstdint>
-#include <optional>
 #include <string_view>
 
-#include "platform/arrival_queue.hpp"
-#include "platform/host.hpp"
+#include "platform/key.hpp"
 
-// The codes keys reach the program with, defined once for every host.
+// The codes keys reach the program with, and the one table of the keys that have names,
+// defined once for every host and the script language.
 
 namespace ravelpix {
 
@@ -24,33 +22,44 @@ inline constexpr std::uint8_t home = 71, up = 72, page_up = 73, left = 75, right
                               page_down = 81, insert = 82, del = 83;
 } // namespace scan_code
 
-// The extended keys by the names scripts give them.
-struct NamedScanCode {
-    std::string_view name;
-    std::uint8_t code;
+// A key with a name: the script word for it, and the names the window system (SDL) and the
+// browser (KeyboardEvent.key) give it; empty where a key comes to them as text.
+struct NamedKey {
+    std::string_view word;
+    Key key;
+    std::string_view sdl_name;
+    std::string_view dom_name;
 };
-inline constexpr std::array<NamedScanCode, 22> extended_key_names = {{
-    {"up", scan_code::up},          {"down", scan_code::down},  {"left", scan_code::left},
-    {"right", scan_code::right},    {"home", scan_code::home},  {"end", scan_code::end},
-    {"del", scan_code::del},        {"ins", scan_code::insert}, {"pgup", scan_code::page_up},
-    {"pgdn", scan_code::page_down}, {"f1", scan_code::f1},      {"f2", scan_code::f2},
-    {"f3", scan_code::f3},          {"f4", scan_code::f4},      {"f5", scan_code::f5},
-    {"f6", scan_code::f6},          {"f7", scan_code::f7},      {"f8", scan_code::f8},
-    {"f9", scan_code::f9},          {"f10", scan_code::f10},    {"f11", scan_code::f11},
-    {"f12", scan_code::f12},
-}};
 
-constexpr HostKey character_key(char character) {
-    return {HostKey::Kind::character, static_cast<std::uint8_t>(character)};
-}
-constexpr HostKey extended_key(std::uint8_t code) {
-    return {HostKey::Kind::extended, code};
-}
-constexpr HostKey control_key(char letter) {
-    return {HostKey::Kind::control, static_cast<std::uint8_t>(letter)};
-}
-inline constexpr HostKey close_request{HostKey::Kind::close, 0};
-
-using KeyQueue = ArrivalQueue<HostKey>;
+inline constexpr NamedKey named_keys[] = {
+    {"esc", character_key(escape_key), "Escape", "Escape"},
+    {"enter", character_key(enter_key), "Return", "Enter"},
+    {"backspace", character_key(backspace_key), "Backspace", "Backspace"},
+    {"tab", character_key(tab_key), "Tab", "Tab"},
+    {"space", character_key(' '), "", ""},
+    {"hash", character_key('#'), "", ""},
+    {"up", extended_key(scan_code::up), "Up", "ArrowUp"},
+    {"down", extended_key(scan_code::down), "Down", "ArrowDown"},
+    {"left", extended_key(scan_code::left), "Left", "ArrowLeft"},
+    {"right", extended_key(scan_code::right), "Right", "ArrowRight"},
+    {"home", extended_key(scan_code::home), "Home", "Home"},
+    {"end", extended_key(scan_code::end), "End", "End"},
+    {"del", extended_key(scan_code::del), "Delete", "Delete"},
+    {"ins", extended_key(scan_code::insert), "Insert", "Insert"},
+    {"pgup", extended_key(scan_code::page_up), "PageUp", "PageUp"},
+    {"pgdn", extended_key(scan_code::page_down), "PageDown", "PageDown"},
+    {"f1", extended_key(scan_code::f1), "F1", "F1"},
+    {"f2", extended_key(scan_code::f2), "F2", "F2"},
+    {"f3", extended_key(scan_code::f3), "F3", "F3"},
+    {"f4", extended_key(scan_code::f4), "F4", "F4"},
+    {"f5", extended_key(scan_code::f5), "F5", "F5"},
+    {"f6", extended_key(scan_code::f6), "F6", "F6"},
+    {"f7", extended_key(scan_code::f7), "F7", "F7"},
+    {"f8", extended_key(scan_code::f8), "F8", "F8"},
+    {"f9", extended_key(scan_code::f9), "F9", "F9"},
+    {"f10", extended_key(scan_code::f10), "F10", "F10"},
+    {"f11", extended_key(scan_code::f11), "F11", "F11"},
+    {"f12", extended_key(scan_code::f12), "F12", "F12"},
+};
 
 } // namespace ravelpix

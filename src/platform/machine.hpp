@@ -1,27 +1,28 @@
 #pragma once
-#include "platform/clock.hpp"
 #include "platform/display.hpp"
 #include "platform/framebuffer.hpp"
-#include "platform/host.hpp"
-#include "platform/keyboard.hpp"
+#include "platform/input.hpp"
 #include "platform/output_file.hpp"
 #include "platform/random.hpp"
+#include "platform/stepping.hpp"
 
 namespace ravelpix {
 
-// The services the program runs on (screen, keyboard, clock, random numbers, the output
-// file), over one host.
+// The services the program runs on: the screen, the input hosts post into, how far it may
+// run, random numbers, the output file.
 struct Machine {
-    Machine(Framebuffer& framebuffer, Host& host_) : display(framebuffer), keyboard(host_), clock(host_), host(host_) {}
-    Machine(Framebuffer& framebuffer, Host& host_, FileCalls& file_calls)
-        : display(framebuffer), keyboard(host_), clock(host_), output(file_calls), host(host_) {}
+    explicit Machine(Framebuffer& framebuffer) : display(framebuffer) {}
+    Machine(Framebuffer& framebuffer, FileCalls& file_calls) : display(framebuffer), output(file_calls) {}
+
+    auto next_pass() { return stepping.next_pass(input); }
+    auto next_key() { return stepping.next_key(input); }
 
     Display display;
-    Keyboard keyboard;
-    Clock clock;
+    Input input;
+    Stepping stepping;
     Random random;
     OutputFile output;
-    Host& host;
+    bool pointer_shown = false; // the pointer is drawn once start-up has shown it
 };
 
 } // namespace ravelpix

@@ -5,8 +5,12 @@
 #include <ctime>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/file_attributes.hpp"
+#include "platform/temporary_files.hpp"
 
 namespace ravelpix {
 
@@ -15,24 +19,9 @@ namespace {
 constexpr std::size_t flush_threshold = 1 << 16;
 constexpr int max_links = 40;
 
-std::string folder_of(const std::string& path) {
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-// A name beside the target that no other run picks at the same moment.
-std::string temporary_name(const std::string& folder, unsigned attempt) {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    unsigned long value = static_cast<unsigned long>(now.tv_nsec) ^ (static_cast<unsigned long>(::getpid()) << 20) ^
-                          (attempt * 2654435761u);
-    std::string name = folder + "/.ravelpix-";
-    constexpr char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    for (int i = 0; i < 8; ++i, value /= 36)
-        name += letters[value % 36];
-    return name;
+// The system has no files without a name in this folder: a hidden one beside the target.
+bool no_unnamed_files(int error) {
+    return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
 }
 
 } // namespace
@@ -86,6 +75,7 @@ ResolvedPath follow_links(const std::string& path) {
 
 OutputFile::~OutputFile() {
     abandon();
+    if (m_locked_fd >= 0) ::close(m_locked_fd);
 }
 
 void OutputFile::hold_signals() {
@@ -129,10 +119,12 @@ std::optional<FileError> OutputFile::create_temporary(const std::string& target)
         if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return FileError{file_error_message(errno)};
     }
     const std::string folder = folder_of(target);
-    // A new file gets the usual mode less the umask, applied by the system; a replacement
+    // A new file gets its kind's mode less the umask, applied by the system; a replacement
     // gets the old file's mode below.
-    const mode_t create_mode = replaces ? 0600 : 0666;
-    int fd = -1;
+    const mode_t create_mode = replaces ? 0600 : m_kind.new_file_mode;
+    int fd = m_calls.create_unnamed(folder, create_mode);
+    m_unnamed = fd >= 0;
+    if (fd < 0 && !no_unnamed_files(errno)) return FileError{file_error_message(errno)};
     std::string temp;
     for (unsigned attempt = 0; fd < 0 && attempt < 100; ++attempt) {
         temp = temporary_name(folder, attempt);
@@ -142,19 +134,34 @@ std::optional<FileError> OutputFile::create_temporary(const std::string& target)
     if (fd < 0) return FileError{file_error_message(EEXIST)};
     m_fd = fd;
     m_temp_path = temp;
-    if (replaces) {
-        // The owner where this process may set it (root, or a group it belongs to).
-        if ((existing.st_uid != ::geteuid() || existing.st_gid != ::getegid()) &&
-            m_calls.fchown(fd, existing.st_uid, existing.st_gid) != 0 && errno != EPERM) {
+    m_replaces = replaces;
+    if (replaces) return give_old_attributes(existing, target);
+    return std::nullopt;
+}
+
+std::optional<FileError> OutputFile::give_old_attributes(const struct stat& existing, const std::string& target) {
+    mode_t mode = existing.st_mode & 07777;
+    // The owner where this process may set it (root), else the group where it may (one it
+    // belongs to). What cannot be kept is not handed to someone else: a group that is now
+    // this process's own loses the old group's bits, and the set-id bits go with what changed.
+    if (existing.st_uid != ::geteuid() || existing.st_gid != ::getegid()) {
+        bool owner_kept = m_calls.fchown(m_fd, existing.st_uid, existing.st_gid) == 0;
+        bool group_kept = owner_kept;
+        if (!owner_kept && errno != EPERM) {
             const int error = errno;
             abandon();
             return FileError{file_error_message(error)};
         }
-        if (m_calls.fchmod(fd, existing.st_mode & 07777) != 0) {
-            const int error = errno;
-            abandon();
-            return FileError{file_error_message(error)};
-        }
+        owner_kept = owner_kept || existing.st_uid == ::geteuid();
+        if (!group_kept) group_kept = m_calls.fchown(m_fd, static_cast<uid_t>(-1), existing.st_gid) == 0;
+        group_kept = group_kept || existing.st_gid == ::getegid();
+        if (!owner_kept) mode &= static_cast<mode_t>(~S_ISUID);
+        if (!group_kept) mode &= static_cast<mode_t>(~(S_ISGID | 070));
+    }
+    if (give_attributes(m_calls, m_fd, mode, read_attributes(target)) != 0) {
+        const int error = errno;
+        abandon();
+        return FileError{file_error_message(error)};
     }
     return std::nullopt;
 }
@@ -186,18 +193,69 @@ void OutputFile::flush() {
     m_buffer.clear();
 }
 
+// A file without a name gets the target's name at once if it is free, else a hidden one
+// that the rename then moves over the target: the only moment a kill could leave it behind,
+// for the next start to clear.
+int OutputFile::put_in_place() {
+    if (m_kind.locked && ::flock(m_fd, LOCK_EX | LOCK_NB) != 0) return -1;
+    if (m_unnamed) {
+        if (!m_replaces) {
+            if (m_calls.link_unnamed(m_fd, m_target) == 0) {
+                m_unnamed = false;
+                return 0;
+            }
+            if (errno != EEXIST) return -1;
+        }
+        for (unsigned attempt = 0; m_unnamed && attempt < 100; ++attempt) {
+            const std::string temp = temporary_name(folder_of(m_target), attempt);
+            if (m_calls.link_unnamed(m_fd, temp) == 0) {
+                m_temp_path = temp;
+                m_unnamed = false;
+            } else if (errno != EEXIST) {
+                return -1;
+            }
+        }
+        if (m_unnamed) {
+            errno = EEXIST;
+            return -1;
+        }
+        // At once: the file is on the disk already, its close can wait.
+        if (m_calls.rename(m_temp_path, m_target) != 0) return -1;
+        m_temp_path.clear();
+        return 0;
+    }
+    if (!m_kind.locked) {
+        const int closed = m_calls.close(m_fd);
+        m_fd = -1;
+        if (closed != 0) return -1;
+    }
+    if (m_calls.rename(m_temp_path, m_target) != 0) return -1;
+    m_temp_path.clear();
+    return 0;
+}
+
 std::optional<FileError> OutputFile::close_file() {
     if (m_fd < 0) return FileError{"Bad file mode"};
     if (!m_error) flush();
     if (!m_error && m_calls.fdatasync(m_fd) != 0) m_error = errno;
-    if (m_calls.close(m_fd) != 0 && !m_error) m_error = errno;
-    m_fd = -1;
-    if (!m_error && m_calls.rename(m_temp_path, m_target) != 0) m_error = errno;
+    if (!m_error && put_in_place() != 0) m_error = errno;
     if (m_error) {
         abandon();
         return FileError{file_error_message(m_error)};
     }
-    m_temp_path.clear();
+    if (m_kind.locked) {
+        if (m_locked_fd >= 0) ::close(m_locked_fd);
+        m_locked_fd = m_fd;
+        m_fd = -1;
+    } else if (m_fd >= 0) {
+        // A file that had no name: its close is still to come.
+        const int closed = m_calls.close(m_fd);
+        m_fd = -1;
+        if (closed != 0) {
+            release_signals();
+            return FileError{file_error_message(errno)};
+        }
+    }
     // The rename is only durable once the folder is on the disk too. A file system that
     // cannot sync folders says so with EINVAL; nothing more can be done there.
     int error = 0;
@@ -205,6 +263,12 @@ std::optional<FileError> OutputFile::close_file() {
     release_signals();
     if (error) return FileError{file_error_message(error)};
     return std::nullopt;
+}
+
+int OutputFile::take_locked_fd() {
+    const int fd = m_locked_fd;
+    m_locked_fd = -1;
+    return fd;
 }
 
 void OutputFile::abandon() {
@@ -216,6 +280,7 @@ void OutputFile::abandon() {
         m_calls.unlink(m_temp_path);
         m_temp_path.clear();
     }
+    m_unnamed = false;
     release_signals();
 }
 

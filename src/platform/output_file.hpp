@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 
 #include "platform/file_calls.hpp"
 
@@ -23,15 +24,28 @@ class LineSink {
     virtual void write_line(std::string_view text) = 0;
 };
 
-// One text file written line by line. The new contents go to a file beside the target and
-// replace it only when they are complete and on the disk, so a failure, a crash or a power
-// cut leaves any older file as it was. A symbolic link is followed and stays a link; the new
-// file keeps the mode and owner of the one it replaces; a file the user may not write is not
-// replaced. Termination signals wait until the file is in place or given up.
+// How a new file is made: its mode before the umask, and whether it stays open under an
+// exclusive flock once in place (taken before the file has its name, so that nobody finds it
+// unlocked).
+struct OutputKind {
+    mode_t new_file_mode = 0666;
+    bool locked = false;
+};
+
+// One text file written line by line. The new contents go to a file without a name in the
+// target's folder (a hidden one beside the target where the system has no such files) and
+// replace the target only when they are complete and on the disk, so a failure, a crash, a
+// kill or a power cut leaves any older file as it was and nothing else behind. A symbolic link
+// is followed and stays a link; the new file keeps the mode, owner, ACL and extended
+// attributes of the one it replaces where the file system keeps them, and never allows more
+// than the old one did; a file the user may not write is not replaced. Termination signals
+// wait until the file is in place or given up.
 class OutputFile : public LineSink {
   public:
     OutputFile() : m_calls(m_system_calls) {}
     explicit OutputFile(FileCalls& calls) : m_calls(calls) {}
+    explicit OutputFile(OutputKind kind) : m_calls(m_system_calls), m_kind(kind) {}
+    OutputFile(FileCalls& calls, OutputKind kind) : m_calls(calls), m_kind(kind) {}
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
     ~OutputFile() override;
@@ -42,9 +56,13 @@ class OutputFile : public LineSink {
     void write_bytes(std::string_view bytes);
     // Writes out what is buffered and puts the file in place; adds nothing.
     std::optional<FileError> close_file();
+    // The file just put in place, open and locked, for a locked kind: the caller's to close.
+    int take_locked_fd();
 
   private:
     std::optional<FileError> create_temporary(const std::string& target);
+    std::optional<FileError> give_old_attributes(const struct stat& existing, const std::string& target);
+    int put_in_place();
     void flush();
     void abandon();
     void hold_signals();
@@ -52,7 +70,11 @@ class OutputFile : public LineSink {
 
     SystemFileCalls m_system_calls;
     FileCalls& m_calls;
+    OutputKind m_kind;
     int m_fd = -1;
+    int m_locked_fd = -1;
+    bool m_unnamed = false; // m_fd has no name yet
+    bool m_replaces = false;
     std::string m_target;
     std::string m_temp_path;
     std::string m_buffer;

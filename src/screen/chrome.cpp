@@ -9,7 +9,6 @@ namespace ravelpix {
 
 namespace {
 
-constexpr int background_colour = 7;
 constexpr int title_bar_colour = 1;
 
 struct FrameLine {

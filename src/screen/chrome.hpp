@@ -6,6 +6,9 @@
 
 namespace ravelpix {
 
+// The grey the screen is drawn on, the prompt box's inside among it.
+inline constexpr int background_colour = 7;
+
 inline constexpr int title_bar_bottom = 15;
 
 inline constexpr std::string_view title_text = "Ravelpixstudios version VGAKX163p7";

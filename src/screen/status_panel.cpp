@@ -2,6 +2,9 @@
 
 #include <string_view>
 
+#include "platform/clock.hpp"
+#include "platform/geometry.hpp"
+
 namespace ravelpix {
 
 namespace {
@@ -27,8 +30,8 @@ void draw_status_panel(const PaintState& state, Machine& machine) {
     print_field(display, 14, 48, "Selected Color:  ", state.colour_name);
     print_field(display, 16, 48, "Tool Size:  ", state.tool_size);
     print_field(display, 18, 48, "Selected Tool:  ", state.tool_name);
-    display.locate(5, 71);
-    display.print_text(machine.clock.clock_text(), LineEnd::newline);
+    display.locate(clock_row, clock_column);
+    display.print_text(format_clock(machine.input.clock()), LineEnd::newline);
     display.set_text_colour(15);
     print_field(display, 18, 25, "Y = ", state.pointer_y);
     print_field(display, 17, 25, "X = ", state.pointer_x);

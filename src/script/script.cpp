@@ -1,25 +1,16 @@
 #include "script/script.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
-#include <sstream>
 
 #include "platform/key_codes.hpp"
 #include "platform/latin1.hpp"
+#include "platform/printable_text.hpp"
 
 namespace ravelpix {
 
 namespace {
-
-// The keys with a character that scripts name.
-struct NamedKey {
-    std::string_view name;
-    char character;
-};
-constexpr NamedKey named_characters[] = {
-    {"esc", escape_key}, {"enter", enter_key}, {"backspace", backspace_key},
-    {"tab", tab_key},    {"space", ' '},       {"hash", '#'},
-};
 
 std::string_view trimmed_end(std::string_view text) {
     const auto last = text.find_last_not_of(" \t");
@@ -46,7 +37,7 @@ class LineParser {
     LineParser(int line, std::string_view text) : m_line(line), m_text(text) {}
 
     [[noreturn]] void fail(const std::string& message) const {
-        throw ScriptError("line " + std::to_string(m_line) + ": " + message);
+        throw ScriptError("line " + std::to_string(m_line) + ": " + printable(message));
     }
 
     int number(std::string_view word, int low, int high, std::string_view what) const {
@@ -65,18 +56,17 @@ class LineParser {
         fail("unknown button '" + std::string(words[1]) + "' (left, right or middle)");
     }
 
-    HostKey key(std::string_view word) const {
+    Key key(std::string_view word) const {
         if (word == "close") return close_request;
-        for (const NamedKey& named : named_characters)
-            if (named.name == word) return character_key(named.character);
-        for (const NamedScanCode& named : extended_key_names)
-            if (named.name == word) return extended_key(named.code);
+        for (const NamedKey& named : named_keys)
+            if (named.word == word) return named.key;
         // ctrl+LETTER and ctrl+shift+LETTER.
         for (const std::string_view prefix : {std::string_view("ctrl+shift+"), std::string_view("ctrl+")})
             if (word.starts_with(prefix) && word.size() == prefix.size() + 1) {
                 const char letter = word.back();
-                if (letter < 'a' || letter > 'z') fail("'" + std::string(word) + "' needs a letter from a to z");
-                return control_key(prefix.size() > 5 ? static_cast<char>(letter - 'a' + 'A') : letter);
+                const std::optional<Key> chord = control_chord(letter, prefix.size() > 5);
+                if (!chord || letter < 'a') fail("'" + std::string(word) + "' needs a letter from a to z");
+                return *chord;
             }
         if (const auto character = latin1_from_utf8(word); character && character->size() == 1)
             return character_key((*character)[0]);
@@ -87,6 +77,56 @@ class LineParser {
         if (word.size() != 8 || word[2] != ':' || word[5] != ':') fail("clock takes HH:MM:SS");
         return number(word.substr(0, 2), 0, 23, "the hour") * 3600 +
                number(word.substr(3, 2), 0, 59, "the minutes") * 60 + number(word.substr(6, 2), 0, 59, "the seconds");
+    }
+
+    // A quoted string at the start of rest; rest then holds what follows it.
+    std::string quoted_text(std::string_view& rest) const {
+        rest.remove_prefix(std::min(rest.find_first_not_of(" \t"), rest.size()));
+        if (rest.empty() || rest.front() != '"') fail("a quoted name was expected");
+        std::string text;
+        std::size_t i = 1;
+        for (; i < rest.size() && rest[i] != '"'; ++i) {
+            if (rest[i] != '\\') {
+                text += rest[i];
+                continue;
+            }
+            if (++i >= rest.size()) break;
+            if (rest[i] == 'x' && i + 2 < rest.size()) {
+                unsigned value = 0;
+                const auto [end, error] = std::from_chars(rest.data() + i + 1, rest.data() + i + 3, value, 16);
+                if (error != std::errc{} || end != rest.data() + i + 3) fail("a bad \\x escape");
+                text += static_cast<char>(value);
+                i += 2;
+            } else {
+                text += rest[i];
+            }
+        }
+        if (i >= rest.size()) fail("a quoted name does not end");
+        rest.remove_prefix(i + 1);
+        return text;
+    }
+
+    Picture picture(std::string_view text) const {
+        text = text.substr(std::min(text.find_first_not_of(" \t"), text.size()));
+        text = trimmed_end(text);
+        Picture picture;
+        std::size_t filled = 0;
+        std::size_t i = 0;
+        while (i < text.size()) {
+            const char letter = text[i++];
+            if (letter < 'a' || letter > 'p') fail("a picture holds letters from a to p");
+            std::size_t length = 1;
+            const std::size_t digits = i;
+            while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+                ++i;
+            if (i > digits) std::from_chars(text.data() + digits, text.data() + i, length);
+            if (length == 0 || length > picture.pixels.size() - filled) fail("a picture holds 201 x 201 pixels");
+            std::fill_n(picture.pixels.begin() + static_cast<std::ptrdiff_t>(filled), length,
+                        static_cast<std::uint8_t>(letter - 'a'));
+            filled += length;
+        }
+        if (filled != picture.pixels.size()) fail("a picture holds 201 x 201 pixels");
+        return picture;
     }
 
     ScriptCommand parse(const std::vector<std::string_view>& words) const {
@@ -114,6 +154,11 @@ class LineParser {
             arity(0, 1);
             command.kind = K::pass;
             command.count = words.size() == 1 ? 1 : number(words[1], 1, 100000000, "the number of passes");
+        } else if (verb == "idle") {
+            arity(2, 2);
+            command.kind = K::idle;
+            command.count = number(words[1], 1, 100000000, "the number of seconds");
+            command.each = number(words[2], 0, 100000000, "the passes in each second");
         } else if (verb == "key") {
             if (words.size() < 2) fail("'key' needs at least one key");
             command.kind = K::key;
@@ -141,6 +186,20 @@ class LineParser {
             const std::size_t start = m_text.find("drop") + 4;
             command.text = start < m_text.size() ? std::string(trimmed_end(m_text.substr(start + 1))) : std::string();
             if (command.text.empty()) fail("'drop' takes a file");
+        } else if (verb == "droptext") {
+            // Something dropped that is no local file: what it was does not matter.
+            command.kind = K::droptext;
+        } else if (verb == "opened" || verb == "dropped") {
+            // dropped "NAME" PICTURE, or dropped "NAME" "WHY" for a file that could not be read.
+            command.kind = verb == "opened" ? K::opened : K::dropped;
+            std::string_view rest = m_text.substr(verb.size());
+            OpenedPicture opened;
+            opened.name = quoted_text(rest);
+            if (rest.find('"') != std::string_view::npos)
+                opened.error = quoted_text(rest);
+            else
+                opened.picture = picture(rest);
+            command.picture = std::make_shared<const OpenedPicture>(std::move(opened));
         } else if (verb == "close") {
             arity(0, 0);
             command.kind = K::close;
@@ -157,48 +216,72 @@ class LineParser {
 
 } // namespace
 
+std::optional<ScriptCommand> parse_script_line(const TextLine& line) {
+    const std::vector<std::string_view> words = words_of(line.text);
+    const bool blank_so_far = line.text.find_first_not_of(" \t") == std::string::npos;
+    if (words.empty() && !(line.cut && blank_so_far)) return std::nullopt;
+    if (line.cut)
+        throw ScriptError("line " + std::to_string(line.number) + ": the line is longer than " +
+                          std::to_string(max_script_line) + " characters");
+    // The text of 'type' is the rest of the line, taken literally.
+    const std::string_view text = line.text;
+    const LineParser parser(line.number, text.substr(text.find_first_not_of(" \t")));
+    return parser.parse(words);
+}
+
 std::vector<ScriptCommand> parse_script(std::string_view text) {
     std::vector<ScriptCommand> commands;
-    int line_number = 0;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        ++line_number;
-        const std::vector<std::string_view> words = words_of(line);
-        if (!words.empty()) {
-            // The text of 'type' is the rest of the line, taken literally.
-            const std::size_t lead = line.find_first_not_of(" \t");
-            const LineParser parser(line_number, line.substr(lead));
-            commands.push_back(parser.parse(words));
-        }
-        if (end == text.size()) break;
-        start = end + 1;
-    }
+    TextLines lines(text, max_script_line);
+    TextLine line;
+    while (lines.next(line))
+        if (auto command = parse_script_line(line)) commands.push_back(std::move(*command));
     return commands;
 }
 
-std::string key_word(const HostKey& key) {
-    switch (key.kind) {
-    case HostKey::Kind::close:
-        return "close";
-    case HostKey::Kind::control: {
-        const auto letter = static_cast<char>(key.code);
+std::string quoted(std::string_view text) {
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string out = "\"";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (byte < 0x20 || byte >= 0x7f) {
+            out += "\\x";
+            out += hex[byte >> 4];
+            out += hex[byte & 15];
+        } else {
+            out += c;
+        }
+    }
+    return out + '"';
+}
+
+std::string picture_text(const Picture& picture) {
+    std::string text;
+    const auto& pixels = picture.pixels;
+    for (std::size_t i = 0; i < pixels.size();) {
+        std::size_t run = 1;
+        while (i + run < pixels.size() && pixels[i + run] == pixels[i])
+            ++run;
+        text += static_cast<char>('a' + pixels[i]);
+        if (run > 1) text += std::to_string(run);
+        i += run;
+    }
+    return text;
+}
+
+std::string key_word(const Key& key) {
+    if (key.closes()) return "close";
+    if (key.kind == Key::Kind::control) {
+        const char letter = key.character();
         if (letter >= 'A' && letter <= 'Z') return std::string("ctrl+shift+") + static_cast<char>(letter - 'A' + 'a');
         return std::string("ctrl+") + letter;
     }
-    case HostKey::Kind::extended:
-        for (const NamedScanCode& named : extended_key_names)
-            if (named.code == key.code) return std::string(named.name);
-        return "f1";
-    case HostKey::Kind::character:
-        break;
-    }
-    for (const NamedKey& named : named_characters)
-        if (named.character == static_cast<char>(key.code)) return std::string(named.name);
-    return utf8_from_latin1(std::string(1, static_cast<char>(key.code)));
+    for (const NamedKey& named : named_keys)
+        if (named.key == key) return std::string(named.word);
+    if (key.kind == Key::Kind::extended) return "f1";
+    return utf8_from_latin1(std::string(1, key.character()));
 }
 
 } // namespace ravelpix

@@ -1,24 +1,31 @@
 #pragma once
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/host.hpp"
+#include "formats/opening.hpp"
+#include "platform/input.hpp"
+#include "platform/text_lines.hpp"
 
 namespace ravelpix {
 
 // One line of a script.
 struct ScriptCommand {
-    enum class Kind { move, down, up, pass, key, type, clock, shot, close, drop };
+    enum class Kind { move, down, up, pass, idle, key, type, clock, shot, close, drop, droptext, dropped, opened };
     Kind kind = Kind::close;
     int line = 0;
     int x = 0, y = 0;          // move
     std::uint16_t button = 0;  // down, up
-    int count = 0;             // pass; clock: seconds since midnight
-    std::vector<HostKey> keys; // key, type
+    int count = 0;             // pass; idle: seconds; clock: seconds since midnight
+    int each = 0;              // idle: passes in each second
+    std::vector<Key> keys;     // key, type
     std::string text;          // shot, drop: the file
+    // dropped, opened: the picture as the recorded run read it (or why it could not).
+    std::shared_ptr<const OpenedPicture> picture;
 };
 
 // A script that does not parse; the message names the line.
@@ -29,7 +36,20 @@ class ScriptError : public std::runtime_error {
 
 std::vector<ScriptCommand> parse_script(std::string_view text);
 
+// No script line is longer; a longer one (not a comment) is a ScriptError.
+inline constexpr std::size_t max_script_line = 1 << 20;
+// The command of one line, nothing for a blank line or a comment; a ScriptError names the line.
+std::optional<ScriptCommand> parse_script_line(const TextLine& line);
+
+// Text as a script's quoted string: in double quotes, with \\, \" and \xHH for the bytes
+// that are not printable ASCII, so any name reads back as it was.
+std::string quoted(std::string_view text);
+
+// A picture as a script line carries it: its pixels row by row, a letter a to p for each
+// colour, a run of one colour as its letter and its length.
+std::string picture_text(const Picture& picture);
+
 // The script word for a key: "a", "space", "hash", "enter", "f1", "ctrl+z", "close"...
-std::string key_word(const HostKey& key);
+std::string key_word(const Key& key);
 
 } // namespace ravelpix

@@ -21,11 +21,10 @@ enum class ToolCode : std::int16_t {
 
 // Everything a run remembers. Zero-filled at program start; start-up sets the defaults.
 struct PaintState {
-    std::int16_t button_bits = 0;
+    std::uint16_t button_bits = 0;
     std::int16_t pointer_x = 0;
     std::int16_t pointer_y = 0;
-    std::int16_t left_down = 0;
-    std::int16_t right_down = 0;
+    bool left_down = false;
     std::string colour_name;
     ToolCode current_tool{};
     std::string tool_name;
@@ -39,7 +38,5 @@ struct PaintState {
     std::string typed_name;
     std::string save_path;
 };
-
-enum class PassOutcome { continue_pass, restart_pass, quit_run };
 
 } // namespace ravelpix

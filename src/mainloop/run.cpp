@@ -1,0 +1,13 @@
+#include "mainloop/run.hpp"
+
+namespace ravelpix {
+
+Run::Run(RunSetup setup)
+    : machine(setup.file_calls ? Machine(framebuffer, *setup.file_calls) : Machine(framebuffer)),
+      program(state, machine, &session) {
+    session.opened = std::move(setup.opened);
+    session.recovery = setup.recovery;
+    session.read_picture = std::move(setup.read_picture);
+}
+
+} // namespace ravelpix

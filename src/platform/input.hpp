@@ -1,0 +1,150 @@
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "platform/key.hpp"
+
+namespace ravelpix {
+
+// What the pointer device reports once per pass: the position in screen pixels and the
+// button word (bit 0 left, bit 1 right, bit 2 middle).
+struct PointerSample {
+    int screen_x = 0;
+    int screen_y = 0;
+    std::uint16_t buttons = 0;
+    friend bool operator==(const PointerSample&, const PointerSample&) = default;
+};
+
+inline constexpr std::uint16_t left_button_bit = 1;
+inline constexpr std::uint16_t right_button_bit = 2;
+inline constexpr std::uint16_t middle_button_bit = 4;
+
+// The button word as the program reads it once a pass. A click that begins and ends between
+// two reads still reads as down once, so no click is lost to the pass rate. A script sets the
+// word as it is instead.
+class ButtonLatch {
+  public:
+    void press(std::uint16_t bit) {
+        m_held = static_cast<std::uint16_t>(m_held | bit);
+        m_pressed = static_cast<std::uint16_t>(m_pressed | bit);
+    }
+    void release(std::uint16_t bit) { m_held = static_cast<std::uint16_t>(m_held & ~bit); }
+    void set(std::uint16_t buttons) { m_held = buttons, m_pressed = 0; }
+    // What the next read gives, without taking it.
+    std::uint16_t peek() const { return static_cast<std::uint16_t>(m_held | m_pressed); }
+    // The buttons down now or pressed since the last read.
+    std::uint16_t read() {
+        const std::uint16_t buttons = peek();
+        m_pressed = 0;
+        return buttons;
+    }
+    // Presses made while the program was not reading the pointer are not commands.
+    void forget_presses() { m_pressed = 0; }
+    // No button down and none pressed since the last read.
+    bool idle() const { return peek() == 0; }
+
+  private:
+    std::uint16_t m_held = 0;
+    std::uint16_t m_pressed = 0;
+};
+
+// What arrives between passes (keys, dropped files), in the order it came, until read.
+template <typename Item> class ArrivalQueue {
+  public:
+    void push(Item item) { m_items.push_back(std::move(item)); }
+    std::optional<Item> pop() {
+        if (m_items.empty()) return std::nullopt;
+        Item item = std::move(m_items.front());
+        m_items.pop_front();
+        return item;
+    }
+    bool empty() const { return m_items.empty(); }
+    void clear() { m_items.clear(); }
+
+  private:
+    std::deque<Item> m_items;
+};
+
+// Something dropped on the program: a file by its path, or something that is no local file
+// (a text, a link).
+struct Drop {
+    std::string path;
+    bool local = true;
+};
+
+// Told what the program takes out of its input, as it takes it: what a recording writes down.
+class InputObserver {
+  public:
+    virtual ~InputObserver() = default;
+    virtual void pointer_read(const PointerSample& sample) = 0;
+    // waited: taken by a wait for a key rather than by a pass's look for one.
+    virtual void key_taken(const Key& key, bool waited) = 0;
+    virtual void clock_read(int seconds_since_midnight) = 0;
+    virtual void drop_taken(const Drop& drop) = 0;
+};
+
+// The program's input: hosts post into it what arrived (the pointer, keys, drops, the clock)
+// and the program reads it as its passes and dialogues come to it. It never waits.
+class Input {
+  public:
+    // Posted by a host.
+    void move_pointer(int screen_x, int screen_y) { m_x = screen_x, m_y = screen_y; }
+    ButtonLatch& buttons() { return m_buttons; }
+    void post_key(const Key& key) { m_keys.push(key); }
+    void post_drop(std::string path, bool local = true) { m_drops.push(Drop{std::move(path), local}); }
+    void set_clock(int seconds_since_midnight) { m_clock = seconds_since_midnight; }
+    void watch(InputObserver* observer) { m_observer = observer; }
+
+    // What a host looks at.
+    int pointer_x() const { return m_x; }
+    int pointer_y() const { return m_y; }
+    const ButtonLatch& buttons() const { return m_buttons; }
+    bool key_waiting() const { return !m_keys.empty(); }
+    bool drop_waiting() const { return !m_drops.empty(); }
+
+    // Read by the program.
+    PointerSample read_pointer() {
+        const PointerSample sample{m_x, m_y, m_buttons.read()};
+        if (m_observer) m_observer->pointer_read(sample);
+        return sample;
+    }
+    std::optional<Key> take_key(bool waited) {
+        std::optional<Key> key = m_keys.pop();
+        if (key && m_observer) m_observer->key_taken(*key, waited);
+        return key;
+    }
+    std::optional<Drop> take_drop() {
+        std::optional<Drop> drop = m_drops.pop();
+        if (drop && m_observer) m_observer->drop_taken(*drop);
+        return drop;
+    }
+    int clock() {
+        if (m_observer) m_observer->clock_read(m_clock);
+        return m_clock;
+    }
+
+    // Another input's pointer, buttons, keys and drops, as when the person takes over from a
+    // played script.
+    void take_over(Input& other) {
+        m_x = other.m_x, m_y = other.m_y;
+        m_buttons = other.m_buttons;
+        m_keys = std::move(other.m_keys);
+        m_drops = std::move(other.m_drops);
+        other.m_keys.clear();
+        other.m_drops.clear();
+    }
+
+  private:
+    int m_x = 0;
+    int m_y = 0;
+    ButtonLatch m_buttons;
+    ArrivalQueue<Key> m_keys;
+    ArrivalQueue<Drop> m_drops;
+    int m_clock = 0;
+    InputObserver* m_observer = nullptr;
+};
+
+} // namespace ravelpix

@@ -1,0 +1,53 @@
+#pragma once
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/framebuffer.hpp"
+#include "platform/input.hpp"
+#include "script/script_reader.hpp"
+
+namespace ravelpix {
+
+// A script carried out into a program's input, a command at a time, only when the program
+// can go no further without it: when it needs a pass and none is granted, or a key and none
+// is queued. A script file is read a command at a time as it is carried out.
+class ScriptFeed {
+  public:
+    // script_failed: the file could no longer be read or no longer parses where it was read.
+    enum class Fed { ready, ran_out, shot_failed, script_failed };
+
+    explicit ScriptFeed(ScriptSource source) : m_source(std::move(source)) {}
+    explicit ScriptFeed(std::vector<ScriptCommand> commands) : m_source(std::move(commands)) {}
+
+    // Carries out commands until a pass is granted (for_key false) or a key is queued.
+    Fed feed(Input& input, bool for_key, const Framebuffer& framebuffer);
+    // Carries out what is left once the program has ended (a last shot, say).
+    Fed finish(Input& input, const Framebuffer& framebuffer);
+
+    // The picture of the next recorded drop the program reads: a drop of the empty path.
+    OpenedPicture take_dropped();
+    // What reads the files of a run on this script: recorded drops from the script, the rest
+    // from the files.
+    PictureReader reader();
+
+    long granted() const { return m_granted; }
+    void used(long passes) { m_granted -= passes; }
+    // Why a screenshot could not be written, or why the script stopped short ("line N: ...").
+    const std::string& error() const { return m_error; }
+
+  private:
+    Fed step(Input& input, const Framebuffer& framebuffer);
+
+    ScriptSource m_source;
+    long m_granted = 0;
+    std::uint16_t m_buttons = 0;
+    int m_clock = 0;
+    long m_idle_seconds = 0; // left of an idle stretch
+    long m_idle_each = 0;
+    std::deque<std::shared_ptr<const OpenedPicture>> m_dropped;
+    std::string m_error;
+};
+
+} // namespace ravelpix

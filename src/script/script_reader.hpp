@@ -1,0 +1,52 @@
+#pragma once
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/regular_file.hpp"
+#include "platform/text_lines.hpp"
+#include "script/script.hpp"
+
+namespace ravelpix {
+
+// The commands of a script in their order. A script file is read a line at a time as its
+// commands are carried out, so a script of any length runs in the same memory.
+class ScriptSource {
+  public:
+    // A script already parsed, as the tests write them.
+    ScriptSource(std::vector<ScriptCommand> commands);
+
+    // The next command, or nothing at the end of the script. A file that no longer parses
+    // or can no longer be read where it is read again ends there; error() says why.
+    std::optional<ScriptCommand> next();
+    const std::string& error() const { return m_error; }
+    // The picture of the script's first 'opened' line (the picture a recorded run opened),
+    // or nothing.
+    const std::shared_ptr<const OpenedPicture>& first_opened() const { return m_first_opened; }
+    // The passes the whole script grants (its pass and idle lines).
+    long granted() const { return m_granted; }
+
+  private:
+    friend std::variant<ScriptSource, std::string> open_script(const std::string& path);
+    ScriptSource(std::unique_ptr<RegularFile> file);
+
+    std::vector<ScriptCommand> m_commands;
+    std::size_t m_next = 0;
+    std::unique_ptr<RegularFile> m_file;
+    std::unique_ptr<TextLines> m_lines;
+    TextLine m_line; // kept, so its text's room is too
+    std::string m_error;
+    std::shared_ptr<const OpenedPicture> m_first_opened;
+    long m_granted = 0;
+};
+
+// The passes one command grants.
+long passes_granted_by(const ScriptCommand& command);
+
+// A script file, checked whole before anything runs (every line must parse), or the message
+// that says why it cannot be had: "cannot read script PATH: ..." or "PATH: line N: ...".
+std::variant<ScriptSource, std::string> open_script(const std::string& path);
+
+} // namespace ravelpix

@@ -1,0 +1,234 @@
+#include "timelapse/timelapse.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/display.hpp"
+
+namespace ravelpix {
+
+namespace {
+
+// Rows of colour numbers, stride bytes apart.
+struct Plane {
+    const std::uint8_t* data;
+    int stride;
+    const std::uint8_t* row(int y) const { return data + static_cast<std::ptrdiff_t>(y) * stride; }
+};
+
+// Where two rows of n pixels first and last differ, eight pixels at a time; n when they do not.
+int first_difference(const std::uint8_t* p, const std::uint8_t* q, int n) {
+    int x = 0;
+    for (std::uint64_t a = 0, b = 0; x + 8 <= n; x += 8) {
+        std::memcpy(&a, p + x, 8);
+        std::memcpy(&b, q + x, 8);
+        if (a != b) break;
+    }
+    while (x < n && p[x] == q[x])
+        ++x;
+    return x;
+}
+
+int last_difference(const std::uint8_t* p, const std::uint8_t* q, int n) {
+    int x = n;
+    for (std::uint64_t a = 0, b = 0; x >= 8; x -= 8) {
+        std::memcpy(&a, p + x - 8, 8);
+        std::memcpy(&b, q + x - 8, 8);
+        if (a != b) break;
+    }
+    while (x > 0 && p[x - 1] == q[x - 1])
+        --x;
+    return x - 1;
+}
+
+// Calls on_changed(x) for each x from `from` up to `to` where the rows differ, passing over
+// eight equal pixels at a time: most of a frame's rectangle is as it was.
+template <typename OnChanged>
+void for_changed(const std::uint8_t* p, const std::uint8_t* q, int from, int to, OnChanged on_changed) {
+    int x = from;
+    for (std::uint64_t a = 0, b = 0; x + 8 <= to; x += 8) {
+        std::memcpy(&a, p + x, 8);
+        std::memcpy(&b, q + x, 8);
+        if (a == b) continue;
+        for (int i = x; i < x + 8; ++i)
+            if (p[i] != q[i]) on_changed(i);
+    }
+    for (; x < to; ++x)
+        if (p[x] != q[x]) on_changed(x);
+}
+
+// The smallest rectangle within `within` that holds every pixel where a and b differ.
+std::optional<PixelRect> changed_rect(Plane a, Plane b, const PixelRect& within) {
+    const int width = within.width();
+    int top = -1, bottom = -1, left = width, right = -1;
+    for (int y = within.top; y <= within.bottom; ++y) {
+        const std::uint8_t* p = a.row(y) + within.left;
+        const std::uint8_t* q = b.row(y) + within.left;
+        if (std::memcmp(p, q, static_cast<std::size_t>(width)) == 0) continue;
+        if (top < 0) top = y;
+        bottom = y;
+        left = std::min(left, first_difference(p, q, left));
+        right = std::max(right, right + 1 + last_difference(p + right + 1, q + right + 1, width - right - 1));
+    }
+    if (top < 0) return std::nullopt;
+    return PixelRect{within.left + left, top, within.left + right, bottom};
+}
+
+void copy_rect(Plane from, std::uint8_t* to, int to_stride, const PixelRect& rect) {
+    for (int y = rect.top; y <= rect.bottom; ++y)
+        std::memcpy(to + static_cast<std::ptrdiff_t>(y) * to_stride + rect.left, from.row(y) + rect.left,
+                    static_cast<std::size_t>(rect.width()));
+}
+
+PixelRect joined(const PixelRect& a, const PixelRect& b) {
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+}
+
+bool inside(const PixelRect& inner, const PixelRect& outer) {
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
+constexpr PixelRect screen_rect{0, 0, screen_width - 1, screen_height - 1};
+constexpr PixelRect clock_cells{(clock_column - 1) * cell_width, (clock_row - 1) * cell_height,
+                                (clock_column - 1 + clock_length) * cell_width - 1, clock_row* cell_height - 1};
+
+} // namespace
+
+Timelapse::Timelapse(TimelapseOptions options)
+    : m_options(options), m_area(options.canvas_only ? canvas_rect : screen_rect),
+      m_gif(m_area.width(), m_area.height()) {
+    if (inside(clock_cells, m_area))
+        m_clock = PixelRect{clock_cells.left - m_area.left, clock_cells.top - m_area.top,
+                            clock_cells.right - m_area.left, clock_cells.bottom - m_area.top};
+    const auto size = static_cast<std::size_t>(m_area.width()) * static_cast<std::size_t>(m_area.height());
+    m_written.assign(size, 0);
+    m_latest.assign(size, 0);
+    m_pending.assign(size, 0);
+}
+
+long Timelapse::pass_of_tick(long tick) const {
+    return static_cast<long>(static_cast<long long>(tick) * frame_cs * m_options.pass_rate * m_options.speed / 100);
+}
+
+void Timelapse::show(const Framebuffer& framebuffer, long passes) {
+    bool sampled = false;
+    for (; pass_of_tick(m_next_tick) <= passes; ++m_next_tick) {
+        if (!sampled) sample(framebuffer, m_next_tick * frame_cs);
+        sampled = true;
+    }
+}
+
+void Timelapse::sample(const Framebuffer& framebuffer, long at_cs) {
+    const Plane screen{framebuffer.data() + m_area.top * screen_width + m_area.left, screen_width};
+    const int width = m_area.width();
+    const PixelRect whole{0, 0, width - 1, m_area.height() - 1};
+    if (!m_started) {
+        copy_rect(screen, m_latest.data(), width, whole);
+        copy_rect(screen, m_pending.data(), width, whole);
+        m_pending_rect = whole;
+        m_pending_start_cs = at_cs;
+        m_started = true;
+        return;
+    }
+    const std::optional<PixelRect> rect = changed_rect(screen, {m_latest.data(), width}, whole);
+    if (!rect) return;
+    copy_rect(screen, m_latest.data(), width, *rect);
+    m_latest_rect = m_latest_differs ? joined(m_latest_rect, *rect) : *rect;
+    m_latest_differs = true;
+    if (m_clock && inside(*rect, *m_clock)) {
+        // Past the cap the stretch is one frame whatever comes: its clock frames are dropped.
+        if (at_cs - m_pending_start_cs > idle_cap_cs) {
+            m_clock_frames.clear();
+            return;
+        }
+        std::vector<std::uint8_t> clock(static_cast<std::size_t>(m_clock->width()) * m_clock->height());
+        const PixelRect& c = *m_clock;
+        for (int y = c.top; y <= c.bottom; ++y)
+            std::memcpy(&clock[static_cast<std::size_t>((y - c.top) * c.width())],
+                        &m_latest[static_cast<std::size_t>(y * width + c.left)], static_cast<std::size_t>(c.width()));
+        m_clock_frames.push_back({at_cs, std::move(clock)});
+        return;
+    }
+    settle(at_cs);
+    copy_rect({m_latest.data(), width}, m_pending.data(), width, m_latest_rect);
+    m_pending_rect = m_latest_rect;
+    m_latest_differs = false;
+    m_pending_start_cs = at_cs;
+}
+
+// Writes the pending frame and the clock frames after it, now that the next change of the
+// screen (or the end) is known to come at end_cs.
+void Timelapse::settle(long end_cs) {
+    const long span = end_cs - m_pending_start_cs;
+    if (span > idle_cap_cs) {
+        write(m_pending_rect, idle_cap_cs);
+    } else {
+        const long next = m_clock_frames.empty() ? end_cs : m_clock_frames.front().start_cs;
+        write(m_pending_rect, static_cast<int>(std::max<long>(next - m_pending_start_cs, frame_cs)));
+        for (std::size_t i = 0; i < m_clock_frames.size(); ++i) {
+            const ClockFrame& frame = m_clock_frames[i];
+            const PixelRect& c = *m_clock;
+            for (int y = c.top; y <= c.bottom; ++y)
+                std::memcpy(&m_pending[static_cast<std::size_t>(y * m_area.width() + c.left)],
+                            &frame.pixels[static_cast<std::size_t>((y - c.top) * c.width())],
+                            static_cast<std::size_t>(c.width()));
+            const long until = i + 1 < m_clock_frames.size() ? m_clock_frames[i + 1].start_cs : end_cs;
+            write(c, static_cast<int>(std::max<long>(until - frame.start_cs, frame_cs)));
+        }
+    }
+    m_clock_frames.clear();
+}
+
+// Writes what m_pending shows within rect, cut down to where it differs from the frames so far.
+// Pixels that stay as they were are written in a colour that no changed pixel has, made
+// transparent: long runs of one code, which LZW packs tightly.
+void Timelapse::write(const PixelRect& rect, int delay_cs) {
+    const int width = m_area.width();
+    const Plane pending{m_pending.data(), width};
+    const Plane written{m_written.data(), width};
+    PixelRect frame = rect;
+    int transparent = -1;
+    m_frame.resize(static_cast<std::size_t>(frame.width()) * static_cast<std::size_t>(frame.height()));
+    if (m_gif.frames() > 0) {
+        const std::optional<PixelRect> changed = changed_rect(pending, written, rect);
+        frame = changed ? *changed : PixelRect{rect.left, rect.top, rect.left, rect.top};
+        unsigned used = 0;
+        for (int y = frame.top; y <= frame.bottom; ++y)
+            for_changed(pending.row(y), written.row(y), frame.left, frame.right + 1,
+                        [&](int x) { used |= 1u << pending.row(y)[x]; });
+        for (int colour = 0; colour < 16 && transparent < 0; ++colour)
+            if (!(used & 1u << colour)) transparent = colour;
+    }
+    std::uint8_t* out = m_frame.data();
+    for (int y = frame.top; y <= frame.bottom; ++y, out += frame.width()) {
+        const std::uint8_t* now = pending.row(y);
+        if (transparent < 0) {
+            std::memcpy(out, now + frame.left, static_cast<std::size_t>(frame.width()));
+            continue;
+        }
+        std::memset(out, transparent, static_cast<std::size_t>(frame.width()));
+        for_changed(now, written.row(y), frame.left, frame.right + 1, [&](int x) { out[x - frame.left] = now[x]; });
+    }
+    m_gif.add_frame(frame, m_frame.data(), delay_cs, transparent);
+    copy_rect(pending, m_written.data(), width, frame);
+}
+
+std::string Timelapse::finish(long passes) {
+    const long long scale = static_cast<long long>(m_options.pass_rate) * m_options.speed;
+    const long end_cs = static_cast<long>((static_cast<long long>(passes) * 200 + scale) / (2 * scale));
+    if (!m_started) {
+        m_pending_rect = {0, 0, m_area.width() - 1, m_area.height() - 1};
+        m_started = true;
+    }
+    settle(end_cs);
+    return m_gif.finish();
+}
+
+int default_timelapse_speed(long passes, int pass_rate) {
+    constexpr long longest_s = 30;
+    const long per_speed = longest_s * pass_rate;
+    return static_cast<int>(std::max<long>(1, (passes + per_speed - 1) / per_speed));
+}
+
+} // namespace ravelpix

@@ -1,0 +1,71 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "formats/animated_gif.hpp"
+#include "platform/framebuffer.hpp"
+
+namespace ravelpix {
+
+struct TimelapseOptions {
+    int pass_rate = 500;      // passes in a recorded second
+    int speed = 1;            // the animation runs this many times faster than the recording
+    bool canvas_only = false; // the 201 x 201 canvas instead of the whole screen
+};
+
+// Turns the screens a run shows, pass by pass, into an animated GIF. The animation looks at the
+// screen every frame_cs hundredths of a second of its own time (so it never shows more than 50
+// frames a second) and adds a frame only where the screen changed, covering only the rectangle
+// that changed. A stretch in which nothing but the clock changes and which would stand longer
+// than idle_cap_cs is one frame of that length: the clock then jumps.
+//
+// Feed it with show() after every pass, then finish(). It knows nothing of hosts: any host
+// that runs passes can feed it.
+class Timelapse {
+  public:
+    static constexpr int frame_cs = 2;
+    static constexpr int idle_cap_cs = 100;
+
+    explicit Timelapse(TimelapseOptions options);
+
+    // The screen as it stands once `passes` passes of the run are done (0: before the first).
+    // Counts grow from call to call; a count skipped over is taken to have shown this screen.
+    void show(const Framebuffer& framebuffer, long passes);
+    // The run ended after `passes` passes: the animation up to there. What the screen showed
+    // after the last show() stood for no recorded time and is not in it.
+    std::string finish(long passes);
+
+  private:
+    struct ClockFrame {
+        long start_cs;
+        std::vector<std::uint8_t> pixels; // the clock's rectangle
+    };
+
+    void sample(const Framebuffer& framebuffer, long at_cs);
+    void settle(long end_cs);
+    void write(const PixelRect& rect, int delay_cs);
+    long pass_of_tick(long tick) const;
+
+    TimelapseOptions m_options;
+    PixelRect m_area;                 // the part of the screen the animation shows
+    std::optional<PixelRect> m_clock; // the clock's cells, in the area's coordinates
+    AnimatedGif m_gif;
+    long m_next_tick = 0;
+    // What the frames written so far show, the screen last sampled, and the frame that will
+    // be written next once its length is known (the clock frames after it with it).
+    std::vector<std::uint8_t> m_written, m_latest, m_pending;
+    std::vector<std::uint8_t> m_frame; // the pixels of the frame being written
+    bool m_started = false;
+    long m_pending_start_cs = 0;
+    PixelRect m_pending_rect{}; // where m_pending may differ from m_written
+    PixelRect m_latest_rect{};  // where m_latest may differ from m_pending
+    bool m_latest_differs = false;
+    std::vector<ClockFrame> m_clock_frames;
+};
+
+// The speed at which a run of this many passes lasts at most 30 s, at least 1.
+int default_timelapse_speed(long passes, int pass_rate);
+
+} // namespace ravelpix

@@ -1,0 +1,549 @@
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include "platform/display.hpp"
+#include "platform/random.hpp"
+#include "temp_folder.hpp"
+#include "test_support.hpp"
+#include "timelapse/timelapse.hpp"
+#include "timelapse/timelapse_command.hpp"
+
+namespace ravelpix {
+namespace {
+
+using testing::read_file;
+using testing::TempFolder;
+
+// ---- Reading a GIF back, with giflib, frame by frame, as a viewer composes it ----
+
+struct GifFrame {
+    PixelRect rect;
+    int delay_cs;
+    int disposal;
+    bool own_palette;
+    std::vector<std::uint8_t> composed; // the whole picture once the frame is drawn
+};
+
+struct DecodedGif {
+    std::string version;
+    int width = 0, height = 0;
+    int palette_bits = 0;
+    std::vector<Rgb> palette;
+    bool loops_forever = false;
+    std::vector<GifFrame> frames;
+
+    int total_cs() const {
+        int total = 0;
+        for (const GifFrame& frame : frames)
+            total += frame.delay_cs;
+        return total;
+    }
+};
+
+struct MemoryReader {
+    const std::string& bytes;
+    std::size_t at = 0;
+};
+
+int read_memory(GifFileType* gif, GifByteType* into, int length) {
+    auto* reader = static_cast<MemoryReader*>(gif->UserData);
+    const std::size_t n = std::min(static_cast<std::size_t>(length), reader->bytes.size() - reader->at);
+    std::memcpy(into, reader->bytes.data() + reader->at, n);
+    reader->at += n;
+    return static_cast<int>(n);
+}
+
+bool is_loop_forever(const SavedImage& image) {
+    for (int i = 0; i + 1 < image.ExtensionBlockCount; ++i) {
+        const ExtensionBlock& block = image.ExtensionBlocks[i];
+        const ExtensionBlock& next = image.ExtensionBlocks[i + 1];
+        if (block.Function == APPLICATION_EXT_FUNC_CODE && block.ByteCount == 11 &&
+            std::memcmp(block.Bytes, "NETSCAPE2.0", 11) == 0 && next.Function == CONTINUE_EXT_FUNC_CODE &&
+            next.ByteCount == 3 && next.Bytes[0] == 1 && next.Bytes[1] == 0 && next.Bytes[2] == 0)
+            return true;
+    }
+    return false;
+}
+
+DecodedGif decode_gif(const std::string& bytes) {
+    MemoryReader reader{bytes};
+    int error = 0;
+    GifFileType* gif = DGifOpen(&reader, read_memory, &error);
+    EXPECT_NE(gif, nullptr) << GifErrorString(error);
+    DecodedGif decoded;
+    if (!gif) return decoded;
+    EXPECT_EQ(DGifSlurp(gif), GIF_OK) << GifErrorString(gif->Error);
+    decoded.version = bytes.substr(0, 6);
+    decoded.width = gif->SWidth;
+    decoded.height = gif->SHeight;
+    if (gif->SColorMap) {
+        decoded.palette_bits = gif->SColorMap->BitsPerPixel;
+        for (int i = 0; i < gif->SColorMap->ColorCount; ++i) {
+            const GifColorType& c = gif->SColorMap->Colors[i];
+            decoded.palette.push_back({c.Red, c.Green, c.Blue});
+        }
+    }
+    std::vector<std::uint8_t> canvas(static_cast<std::size_t>(decoded.width * decoded.height), 0);
+    for (int i = 0; i < gif->ImageCount; ++i) {
+        const SavedImage& image = gif->SavedImages[i];
+        if (i == 0) decoded.loops_forever = is_loop_forever(image);
+        const GifImageDesc& d = image.ImageDesc;
+        GraphicsControlBlock control{};
+        EXPECT_EQ(DGifSavedExtensionToGCB(gif, i, &control), GIF_OK);
+        for (int y = 0; y < d.Height; ++y)
+            for (int x = 0; x < d.Width; ++x) {
+                const GifByteType code = image.RasterBits[y * d.Width + x];
+                if (code != control.TransparentColor)
+                    canvas[static_cast<std::size_t>((d.Top + y) * decoded.width + d.Left + x)] = code;
+            }
+        decoded.frames.push_back({{d.Left, d.Top, d.Left + d.Width - 1, d.Top + d.Height - 1},
+                                  control.DelayTime,
+                                  control.DisposalMode,
+                                  d.ColorMap != nullptr,
+                                  canvas});
+    }
+    DGifCloseFile(gif, &error);
+    return decoded;
+}
+
+// ---- What a time-lapse must show, worked out from the screens at its frame times ----
+
+constexpr PixelRect screen_rect{0, 0, screen_width - 1, screen_height - 1};
+constexpr PixelRect clock_cells{(clock_column - 1) * cell_width, (clock_row - 1) * cell_height,
+                                (clock_column - 1 + clock_length) * cell_width - 1, clock_row* cell_height - 1};
+
+using Screen = std::vector<std::uint8_t>; // the pixels of the area shown, row by row
+
+Screen area_of(const Framebuffer& framebuffer, const PixelRect& area) {
+    Screen screen;
+    for (int y = area.top; y <= area.bottom; ++y)
+        screen.insert(screen.end(), framebuffer.row(y) + area.left, framebuffer.row(y) + area.right + 1);
+    return screen;
+}
+
+// A screenshot's area as colour numbers. Every screen colour's levels are multiples of 85, so
+// the three levels over 85 name it.
+Screen shot_area(const std::string& path, const PixelRect& area) {
+    std::array<std::uint8_t, 64> colour_of{};
+    for (std::uint8_t c = 0; c < 16; ++c)
+        colour_of[static_cast<std::size_t>(screen_rgb(c).red / 85 * 16 + screen_rgb(c).green / 85 * 4 +
+                                           screen_rgb(c).blue / 85)] = c;
+    const RgbImage image = read_png_rgb(path);
+    Screen screen;
+    for (int y = area.top; y <= area.bottom; ++y)
+        for (int x = area.left; x <= area.right; ++x) {
+            const std::uint8_t* rgb = &image.rgb[static_cast<std::size_t>((y * image.width + x) * 3)];
+            screen.push_back(colour_of[static_cast<std::size_t>(rgb[0] / 85 * 16 + rgb[1] / 85 * 4 + rgb[2] / 85)]);
+        }
+    return screen;
+}
+
+bool differ_only_in(const Screen& a, const Screen& b, int width, const std::optional<PixelRect>& cells) {
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const int x = static_cast<int>(i) % width, y = static_cast<int>(i) / width;
+        if (a[i] != b[i] && !(cells && cells->contains(x, y))) return false;
+    }
+    return true;
+}
+
+struct ExpectedFrame {
+    std::size_t screen; // which of the sampled screens it shows
+    int delay_cs;
+};
+
+// Sampled screens, one every 2 cs of the animation from 0 on: a frame for each screen unlike
+// the one before; a stretch with no change but the clock's that lasts more than 1 s is one
+// frame of 1 s. The animation ends at end_cs.
+std::vector<ExpectedFrame> expected_frames(const std::vector<Screen>& sampled, int width,
+                                           const std::optional<PixelRect>& cells, int end_cs) {
+    struct Run {
+        std::size_t screen;
+        int start_cs;
+        bool clock_only;
+    };
+    std::vector<Run> runs;
+    for (std::size_t i = 0; i < sampled.size(); ++i)
+        if (i == 0 || sampled[i] != sampled[i - 1])
+            runs.push_back(
+                {i, static_cast<int>(i) * 2, i > 0 && differ_only_in(sampled[i], sampled[i - 1], width, cells)});
+    std::vector<ExpectedFrame> frames;
+    for (std::size_t first = 0; first < runs.size();) {
+        std::size_t last = first + 1;
+        while (last < runs.size() && runs[last].clock_only)
+            ++last;
+        const int group_end = last < runs.size() ? runs[last].start_cs : end_cs;
+        if (group_end - runs[first].start_cs > 100) {
+            frames.push_back({runs[first].screen, 100});
+        } else {
+            for (std::size_t i = first; i < last; ++i) {
+                const int until = i + 1 < last ? runs[i + 1].start_cs : group_end;
+                frames.push_back({runs[i].screen, std::max(until - runs[i].start_cs, 2)});
+            }
+        }
+        first = last;
+    }
+    return frames;
+}
+
+void expect_frames(const DecodedGif& gif, const std::vector<Screen>& sampled,
+                   const std::vector<ExpectedFrame>& expected) {
+    ASSERT_EQ(gif.frames.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const Screen& want = sampled[expected[i].screen];
+        const Screen& got = gif.frames[i].composed;
+        const auto differs = std::mismatch(want.begin(), want.end(), got.begin());
+        if (differs.first != want.end()) {
+            const auto at = static_cast<int>(differs.first - want.begin());
+            ADD_FAILURE() << "frame " << i << " (screen " << expected[i].screen << ") differs first at ("
+                          << at % gif.width << ", " << at / gif.width << "): " << int(*differs.first) << " wanted, "
+                          << int(*differs.second) << " shown";
+            return;
+        }
+        EXPECT_EQ(gif.frames[i].delay_cs, expected[i].delay_cs) << "frame " << i;
+    }
+}
+
+// ---- The time-lapse fed with made-up screens ----
+
+struct Paint {
+    long pass;
+    PixelRect rect;
+    std::uint8_t colour;
+};
+
+void paint(Framebuffer& framebuffer, const PixelRect& rect, std::uint8_t colour) {
+    for (int y = rect.top; y <= rect.bottom; ++y)
+        std::fill(framebuffer.row(y) + rect.left, framebuffer.row(y) + rect.right + 1, colour);
+}
+
+// Shows a screen after every pass, painted as told just before the pass count it names.
+DecodedGif lapse(const std::vector<Paint>& paints, long end, TimelapseOptions options = {}) {
+    Timelapse timelapse(options);
+    Framebuffer framebuffer;
+    std::size_t next = 0;
+    for (long pass = 0; pass < end; ++pass) {
+        for (; next < paints.size() && paints[next].pass == pass; ++next)
+            paint(framebuffer, paints[next].rect, paints[next].colour);
+        timelapse.show(framebuffer, pass);
+    }
+    return decode_gif(timelapse.finish(end));
+}
+
+constexpr PixelRect box{100, 50, 102, 51};
+constexpr PixelRect other_box{300, 200, 309, 203};
+constexpr PixelRect clock_digit{clock_cells.left + 56, clock_cells.top + 2, clock_cells.left + 62,
+                                clock_cells.top + 13};
+
+struct FramesCase {
+    const char* what;
+    std::vector<Paint> paints;
+    long end;
+    int speed;
+    std::vector<std::pair<PixelRect, int>> frames; // rectangle and delay
+};
+
+TEST(Timelapse, FramesCoverWhatChangedAndLastAsLongAsItStood) {
+    const PixelRect whole = screen_rect;
+    const PixelRect digit = clock_digit;
+    const std::vector<FramesCase> cases = {
+        {"nothing changes", {}, 100, 1, {{whole, 20}}},
+        {"a change is seen at the next frame time", {{25, box, 4}}, 100, 1, {{whole, 6}, {box, 14}}},
+        {"changes between frame times are one frame",
+         {{1, box, 4}, {5, other_box, 2}},
+         100,
+         1,
+         {{whole, 2}, {{100, 50, 309, 203}, 18}}},
+        {"a change undone before it is seen is not shown", {{12, box, 4}, {15, box, 0}}, 100, 1, {{whole, 20}}},
+        {"the end rounds to the nearest hundredth", {{25, box, 4}}, 107, 1, {{whole, 6}, {box, 15}}},
+        {"faster, frame times are further apart", {{25, box, 4}}, 500, 5, {{whole, 2}, {box, 18}}},
+        {"a stretch of more than 1 s without change lasts 1 s",
+         {{10, box, 4}, {3010, other_box, 4}},
+         3100,
+         1,
+         {{whole, 2}, {box, 100}, {other_box, 18}}},
+        {"the clock alone changing, for a short time, is shown",
+         {{100, digit, 15}, {200, digit, 7}},
+         300,
+         1,
+         {{whole, 20}, {digit, 20}, {digit, 20}}},
+        {"the clock alone changing, for long, is one frame of 1 s; the clock then jumps",
+         {{10, box, 4}, {500, digit, 15}, {1000, digit, 7}, {1500, digit, 3}, {3000, other_box, 4}},
+         3100,
+         1,
+         {{whole, 2}, {box, 100}, {{other_box.left, clock_digit.top, clock_digit.right, other_box.bottom}, 20}}},
+        {"at the end, a long stretch lasts 1 s too", {{10, box, 4}}, 5000, 1, {{whole, 2}, {box, 100}}},
+    };
+    for (const FramesCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TimelapseOptions options;
+        options.speed = c.speed;
+        const DecodedGif gif = lapse(c.paints, c.end, options);
+        ASSERT_EQ(gif.frames.size(), c.frames.size());
+        for (std::size_t i = 0; i < c.frames.size(); ++i) {
+            const PixelRect& want = c.frames[i].first;
+            const PixelRect& got = gif.frames[i].rect;
+            EXPECT_TRUE(got.left == want.left && got.top == want.top && got.right == want.right &&
+                        got.bottom == want.bottom)
+                << "frame " << i << ": " << got.left << "," << got.top << " to " << got.right << "," << got.bottom;
+            EXPECT_EQ(gif.frames[i].delay_cs, c.frames[i].second) << "frame " << i;
+        }
+    }
+}
+
+TEST(Timelapse, OneGlobalPaletteOfTheScreenColoursFramesStayInPlaceAndItLoops) {
+    const DecodedGif gif = lapse({{25, box, 4}, {60, other_box, 9}}, 100);
+    EXPECT_EQ(gif.version, "GIF89a");
+    EXPECT_EQ(gif.width, 640);
+    EXPECT_EQ(gif.height, 480);
+    EXPECT_EQ(gif.palette_bits, 4);
+    ASSERT_EQ(gif.palette.size(), 16u);
+    for (int c = 0; c < 16; ++c) {
+        EXPECT_EQ(gif.palette[static_cast<std::size_t>(c)].red, screen_rgb(c).red) << c;
+        EXPECT_EQ(gif.palette[static_cast<std::size_t>(c)].green, screen_rgb(c).green) << c;
+        EXPECT_EQ(gif.palette[static_cast<std::size_t>(c)].blue, screen_rgb(c).blue) << c;
+    }
+    EXPECT_TRUE(gif.loops_forever);
+    ASSERT_EQ(gif.frames.size(), 3u);
+    for (const GifFrame& frame : gif.frames) {
+        EXPECT_EQ(frame.disposal, DISPOSE_DO_NOT);
+        EXPECT_FALSE(frame.own_palette);
+    }
+}
+
+TEST(Timelapse, TheCanvasAloneShowsOnlyTheCanvasInItsOwnCoordinates) {
+    TimelapseOptions options;
+    options.canvas_only = true;
+    const PixelRect in_canvas{60, 30, 64, 33};
+    const DecodedGif gif = lapse({{25, other_box, 4}, {55, in_canvas, 9}, {75, clock_digit, 15}}, 100, options);
+    EXPECT_EQ(gif.width, 201);
+    EXPECT_EQ(gif.height, 201);
+    ASSERT_EQ(gif.frames.size(), 2u);
+    EXPECT_EQ(gif.frames[0].delay_cs, 12);
+    const PixelRect& rect = gif.frames[1].rect;
+    EXPECT_TRUE(rect.left == 10 && rect.top == 10 && rect.right == 14 && rect.bottom == 13);
+    EXPECT_EQ(gif.frames[1].delay_cs, 8);
+}
+
+// Random boxes at random passes, in the clock's cells too and with idle stretches between:
+// every frame, composed, is the screen at its frame time.
+TEST(Timelapse, ComposedFramesAreTheScreensAtTheirFrameTimes) {
+    for (const bool canvas : {false, true}) {
+        for (const int speed : {1, 3}) {
+            SCOPED_TRACE(std::string(canvas ? "canvas" : "screen") + ", speed " + std::to_string(speed));
+            TimelapseOptions options;
+            options.speed = speed;
+            options.canvas_only = canvas;
+            const PixelRect area = canvas ? canvas_rect : screen_rect;
+            Timelapse timelapse(options);
+            Framebuffer framebuffer;
+            Random random;
+            const auto below = [&](int n) { return static_cast<int>(random.random_unit() * static_cast<float>(n)); };
+            std::vector<Screen> sampled;
+            const long end = 20000;
+            const long tick = 10L * speed;
+            long quiet_until = 0;
+            for (long pass = 0; pass < end; ++pass) {
+                if (pass >= quiet_until) {
+                    if (below(400) == 0) quiet_until = pass + below(2000);
+                    const int kind = below(20);
+                    if (kind == 0) {
+                        paint(framebuffer, clock_digit, static_cast<std::uint8_t>(below(16)));
+                    } else if (kind < 4) {
+                        const int x = below(600), y = below(440);
+                        paint(framebuffer, {x, y, x + below(40), y + below(40)}, static_cast<std::uint8_t>(below(16)));
+                    }
+                }
+                if (pass % 500 == 0) paint(framebuffer, clock_digit, static_cast<std::uint8_t>(pass / 500 % 16));
+                if (pass % tick == 0) sampled.push_back(area_of(framebuffer, area));
+                timelapse.show(framebuffer, pass);
+            }
+            const DecodedGif gif = decode_gif(timelapse.finish(end));
+            const std::optional<PixelRect> cells = canvas ? std::nullopt : std::optional<PixelRect>(clock_cells);
+            const int end_cs = static_cast<int>(end * 100 / (500 * speed));
+            expect_frames(gif, sampled, expected_frames(sampled, area.width(), cells, end_cs));
+        }
+    }
+}
+
+// A host that shows the screen only after runs of passes: a frame time it skipped over sees
+// the first screen shown after it.
+TEST(Timelapse, AFrameTimeSkippedOverSeesTheNextScreenShown) {
+    Timelapse timelapse({});
+    Framebuffer framebuffer;
+    timelapse.show(framebuffer, 0);
+    paint(framebuffer, box, 4);
+    timelapse.show(framebuffer, 35);
+    paint(framebuffer, other_box, 4);
+    timelapse.show(framebuffer, 90);
+    const DecodedGif gif = decode_gif(timelapse.finish(100));
+    ASSERT_EQ(gif.frames.size(), 3u);
+    EXPECT_EQ(gif.frames[0].delay_cs, 2);
+    EXPECT_EQ(gif.frames[1].rect.left, box.left);
+    EXPECT_EQ(gif.frames[1].delay_cs, 6);
+    EXPECT_EQ(gif.frames[2].rect.left, other_box.left);
+    EXPECT_EQ(gif.frames[2].delay_cs, 12);
+}
+
+TEST(Timelapse, AFrameOutsideItsPictureIsRefused) {
+    AnimatedGif gif(201, 201);
+    std::vector<std::uint8_t> pixels(10 * 10);
+    for (const PixelRect& rect : {PixelRect{195, 0, 204, 9}, PixelRect{-1, 0, 8, 9}, PixelRect{5, 5, 4, 4}})
+        EXPECT_THROW(gif.add_frame(rect, pixels.data(), 2), GifError);
+    gif.add_frame({0, 0, 9, 9}, pixels.data(), 2);
+    EXPECT_EQ(decode_gif(gif.finish()).frames.size(), 1u);
+}
+
+TEST(Timelapse, TheDefaultSpeedMakesAtMostThirtySeconds) {
+    const struct {
+        long passes;
+        int pass_rate;
+        int speed;
+    } cases[] = {{0, 500, 1}, {15000, 500, 1}, {15001, 500, 2}, {29741, 500, 2}, {45000, 500, 3}, {3001, 100, 2}};
+    for (const auto& c : cases)
+        EXPECT_EQ(default_timelapse_speed(c.passes, c.pass_rate), c.speed) << c.passes << " at " << c.pass_rate;
+}
+
+// ---- Whole runs: the time-lapse of a script against the headless host's screenshots ----
+
+// The script with each idle stretch spelt out, a second at a time: the clock moved on, then
+// that second's passes.
+std::vector<ScriptCommand> without_idle(const std::vector<ScriptCommand>& commands) {
+    std::vector<ScriptCommand> out;
+    int clock = 0;
+    for (const ScriptCommand& command : commands) {
+        if (command.kind == ScriptCommand::Kind::clock) clock = command.count;
+        if (command.kind != ScriptCommand::Kind::idle) {
+            out.push_back(command);
+            continue;
+        }
+        for (int second = 0; second < command.count; ++second) {
+            ScriptCommand tick;
+            tick.kind = ScriptCommand::Kind::clock;
+            tick.count = clock = (clock + 1) % 86400;
+            ScriptCommand passes;
+            passes.kind = ScriptCommand::Kind::pass;
+            passes.count = command.each;
+            out.push_back(tick);
+            out.push_back(passes);
+        }
+    }
+    return out;
+}
+
+// The script with a shot at each of the pass counts, taken where the host asks for the next
+// pass with that many done.
+std::vector<ScriptCommand> with_shots(std::vector<ScriptCommand> commands, long every, const TempFolder& folder,
+                                      std::vector<std::string>& shots) {
+    std::vector<ScriptCommand> out;
+    long granted = 0;
+    long next = 0;
+    const auto shot = [&] {
+        ScriptCommand command;
+        command.kind = ScriptCommand::Kind::shot;
+        command.text = folder.path("shot-" + std::to_string(next) + ".png");
+        shots.push_back(command.text);
+        out.push_back(command);
+        next += every;
+    };
+    for (ScriptCommand& command : commands) {
+        if (command.kind != ScriptCommand::Kind::pass) {
+            out.push_back(std::move(command));
+            continue;
+        }
+        long left = command.count;
+        while (next >= granted && next < granted + left) {
+            const long before = next - granted;
+            if (before > 0) {
+                ScriptCommand part = command;
+                part.count = static_cast<int>(before);
+                out.push_back(part);
+                granted += before;
+                left -= before;
+            }
+            shot();
+        }
+        command.count = static_cast<int>(left);
+        granted += left;
+        out.push_back(std::move(command));
+    }
+    return out;
+}
+
+struct WholeRunCase {
+    const char* script;
+    std::optional<int> speed;
+    bool canvas;
+    const char* name;
+};
+
+void PrintTo(const WholeRunCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class TimelapseRun : public ::testing::TestWithParam<WholeRunCase> {};
+
+TEST_P(TimelapseRun, EveryFrameIsTheScreenshotAtItsPass) {
+    const WholeRunCase& c = GetParam();
+    const std::string script = std::string(RAVELPIX_TEST_SCRIPTS) + "/" + c.script;
+    TempFolder folder;
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder.root());
+
+    const std::vector<ScriptCommand> commands = parse_script(read_file(script));
+    const long granted = granted_passes(commands);
+    const int speed = c.speed ? *c.speed : std::max<int>(1, static_cast<int>((granted + 14999) / 15000));
+
+    TimelapseRequest request;
+    request.output = folder.path("lapse.gif");
+    request.script = script;
+    request.speed = c.speed;
+    request.canvas_only = c.canvas;
+    ASSERT_EQ(run_timelapse(request, std::nullopt), 0);
+    const DecodedGif gif = decode_gif(read_file(request.output));
+
+    std::vector<std::string> shots;
+    ScriptFeed feed(with_shots(without_idle(commands), 10L * speed, folder, shots));
+    const auto run = std::make_unique<ravelpix::Run>(RunSetup{nullptr, recorded_opening(commands), nullptr, feed.reader()});
+    ASSERT_EQ(run_on_script(*run, feed).kind, ScriptRunEnd::Kind::ended);
+    const long passes = run->program.passes_run();
+    std::filesystem::current_path(previous);
+
+    const PixelRect area = c.canvas ? canvas_rect : screen_rect;
+    std::vector<Screen> sampled;
+    // The shots at pass counts the run reached before its last pass; later ones stood for no time.
+    for (std::size_t i = 0; i < shots.size() && static_cast<long>(i) * 10 * speed < passes; ++i)
+        sampled.push_back(shot_area(shots[i], area));
+    const int end_cs = static_cast<int>((passes * 200 + 500 * speed) / (1000 * speed));
+    const std::vector<ExpectedFrame> expected =
+        expected_frames(sampled, area.width(), c.canvas ? std::nullopt : std::optional<PixelRect>(clock_cells), end_cs);
+    EXPECT_EQ(gif.width, area.width());
+    EXPECT_EQ(gif.height, area.height());
+    EXPECT_GT(gif.frames.size(), 5u);
+    expect_frames(gif, sampled, expected);
+    // Without a stretch over 1 s the frames add up to the recorded time over the speed.
+    int collapsed = 0;
+    for (const ExpectedFrame& frame : expected)
+        collapsed += frame.delay_cs == 100;
+    if (collapsed == 0) {
+        EXPECT_NEAR(gif.total_cs(), end_cs, 2);
+    }
+    EXPECT_LE(gif.total_cs(), 3000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, TimelapseRun,
+                         ::testing::Values(WholeRunCase{"all_tools.script", std::nullopt, false, "AllTools"},
+                                           WholeRunCase{"all_tools.script", std::nullopt, true, "AllToolsCanvas"},
+                                           WholeRunCase{"recorded_session.script", std::nullopt, false, "Recorded"},
+                                           WholeRunCase{"recorded_session.script", 3, false, "RecordedSpeed3"},
+                                           WholeRunCase{"recorded_session.script", std::nullopt, true,
+                                                        "RecordedCanvas"}),
+                         [](const ::testing::TestParamInfo<WholeRunCase>& run) { return run.param.name; });
+
+} // namespace
+} // namespace ravelpix
