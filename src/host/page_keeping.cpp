@@ -47,7 +47,7 @@ std::optional<OpenedPicture> brought_back_picture() {
     if (::access(PageKeeping::restore_path, F_OK) != 0) return std::nullopt;
     OpenedPicture opened = open_image_program(PageKeeping::restore_path);
     // Read with the system's calls: a file stream would bring the C++ streams and locales
-    // into the page, a third of its size.
+    // into the page, a fifth of the site.
     opened.name.clear();
     if (const int fd = ::open(PageKeeping::restore_name_path, O_RDONLY); fd >= 0) {
         char buffer[256];
