@@ -29,11 +29,13 @@ sanitize: deps
 # headless host in Chromium, then the tests again under the sanitizers.
 test: unit-tests web-test wasm-unit-tests sanitize
 
-# The browser test's driver, pinned in tests/web/package-lock.json; it downloads no browser.
+# The browser tests (the page against the headless host; the page on phones, tablets and
+# desktops) and their driver, pinned in tests/web/package-lock.json; it downloads no browser.
 web-test: web
 	cd tests/web && npm ci --no-audit --no-fund --loglevel=error
 	cd tests/web && node web_equivalence_test.mjs $(CURDIR)/$(BUILD)/ravelpix $(CURDIR)/$(WEB_BUILD)/site \
 		$(CURDIR)/tests/scripts/web_session.script
+	cd tests/web && node web_page_test.mjs $(CURDIR)/$(BUILD)/ravelpix $(CURDIR)/$(WEB_BUILD)/site $(CURDIR)/$(BUILD)/tests/png_samples
 	cd tests/web && node timelapse_chromium_test.mjs $(CURDIR)/$(BUILD)/ravelpix $(CURDIR)/tests/scripts/recorded_session.script
 
 bench: build
@@ -81,23 +83,28 @@ autopkgtest: deb
 autopkgtest-broken: deb
 	@./scripts/autopkgtest.sh $(DEB_WORK) $(AUTOPKGTEST_WORK) $(BREAK_DEPENDENCY)
 
-# The program on a web page: a static site (index.html, ravelpix.js, ravelpix.wasm) in
-# $(WEB_BUILD)/site, built with Debian's emscripten. The glyph table comes from the native build.
+# The program on a web page: a static site (index.html, page.js, ravelpix.js, ravelpix.wasm, the
+# service worker, manifest and icon, each with a gzipped copy) in $(WEB_BUILD)/site, built with
+# Debian's emscripten. The glyph table comes from the native build; zlib and libpng from
+# Debian's source packages, built once into $(WEB_BUILD)/libs.
 WEB_BUILD ?= build-web
 web: build
 	@command -v emcmake >/dev/null || { echo "web: needs Debian's emscripten (apt-get install emscripten)"; exit 1; }
-	emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DRAVELPIX_FONT_CPP=$(CURDIR)/$(BUILD)/generated/font_data.cpp
+	sh scripts/web-libs.sh $(WEB_BUILD)/libs
+	emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DRAVELPIX_FONT_CPP=$(CURDIR)/$(BUILD)/generated/font_data.cpp \
+		-DRAVELPIX_WEB_LIBS=$(CURDIR)/$(WEB_BUILD)/libs
 	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j $(JOBS)
-	mkdir -p $(WEB_BUILD)/site
-	cp web/index.html $(WEB_BUILD)/ravelpix.js $(WEB_BUILD)/ravelpix.wasm $(WEB_BUILD)/site/
+	rm -rf $(WEB_BUILD)/site && mkdir -p $(WEB_BUILD)/site
+	cp web/index.html web/page.js web/sw.js web/manifest.webmanifest data/ravelpix.svg \
+		$(WEB_BUILD)/ravelpix.js $(WEB_BUILD)/ravelpix.wasm $(WEB_BUILD)/site/
+	gzip -9 -k -n $(WEB_BUILD)/site/*
 	@echo "the site is in $(WEB_BUILD)/site"
 
-# The core's unit tests built for wasm and run by node (all but those that need PNG files).
+# The core's unit tests built for wasm and run by node.
 wasm-unit-tests: web
 	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j $(JOBS) --target ravelpix_wasm_tests
-	cd $(WEB_BUILD) && node --no-experimental-fetch ravelpix_wasm_tests.js \
-		--gtest_filter=-RunFlow.AScriptRunWritesAScreenshotOfTheFarewellAndExitsZero
+	cd $(WEB_BUILD) && node --no-experimental-fetch ravelpix_wasm_tests.js
 
 WEB_PORT ?= 8000
 serve-web: web
-	cd $(WEB_BUILD)/site && python3 -m http.server --bind 127.0.0.1 $(WEB_PORT)
+	python3 scripts/serve-web.py $(WEB_BUILD)/site $(WEB_PORT)

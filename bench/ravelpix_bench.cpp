@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "formats/picture_files.hpp"
+#include "formats/png_image.hpp"
 #include "edit/history.hpp"
 #include "formats/image_program_reader.hpp"
 #include "formats/opening.hpp"

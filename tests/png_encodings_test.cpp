@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "formats/picture_files.hpp"
+#include "formats/png_image.hpp"
 #include "platform/screen_colours.hpp"
 #include "temp_folder.hpp"
 

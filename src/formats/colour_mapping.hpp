@@ -2,7 +2,7 @@
 #include <cstdint>
 
 #include "formats/picture.hpp"
-#include "formats/png_image.hpp"
+#include "formats/png_reader.hpp"
 
 namespace ravelpix {
 

@@ -2,10 +2,9 @@
 
 #include <string_view>
 
+#include "formats/colour_mapping.hpp"
 #include "formats/image_program_reader.hpp"
-#include "formats/picture_files.hpp"
-#include "formats/png_image.hpp"
-#include "platform/printable_text.hpp"
+#include "formats/png_reader.hpp"
 
 namespace ravelpix {
 
@@ -38,16 +37,9 @@ OpenedPicture open_picture(const std::string& path) {
         if (const auto* error = std::get_if<ReadError>(&result)) return {std::nullopt, {}, describe(*error)};
         return {std::get<Picture>(result), shown_name(path), {}};
     }
-    try {
-        return {read_png_picture(file, path, Mapping::nearest), shown_name(path), {}};
-    } catch (const PngError& error) {
-        // The message names the file already; keep its reason.
-        const std::string message = error.what();
-        const std::string prefix = "cannot read " + printable(path) + ": ";
-        return {std::nullopt, {}, message.starts_with(prefix) ? message.substr(prefix.size()) : message};
-    } catch (const std::bad_alloc&) {
-        return {std::nullopt, {}, "not enough memory to read it"};
-    }
+    PngReading reading = read_png(file, image_size, image_size);
+    if (!reading.image) return {std::nullopt, {}, reading.error};
+    return {picture_from_rgb(*reading.image, Mapping::nearest), shown_name(path), {}};
 }
 
 } // namespace ravelpix

@@ -22,7 +22,7 @@ using PictureReader = std::function<OpenedPicture(const std::string& path)>;
 // converter reads it) or a PNG (its top-left 201 x 201 pixels in the nearest screen colours).
 OpenedPicture open_picture(const std::string& path);
 
-// The image program part of that, on its own (the browser build decodes PNGs itself).
+// The image program part of that, on its own.
 OpenedPicture open_image_program(const std::string& path);
 
 // The two kinds of picture file, told apart by their content: a PNG by its signature, even

@@ -9,6 +9,7 @@
 #include <emscripten/html5.h>
 #include <unistd.h>
 
+#include "host/page_input.hpp"
 #include "platform/screen_colours.hpp"
 
 namespace ravelpix {
@@ -31,19 +32,6 @@ EM_JS(void, show_screen, (const std::uint8_t* pixels, const std::uint8_t* palett
     canvas.getContext("2d").putImageData(image, 0, 0);
     if (!Module.framesShown) window.ravelpixFirstFrame = performance.now();
     Module.framesShown = (Module.framesShown || 0) + 1;
-});
-
-EM_JS(void, download_file, (const char* path, const char* name), {
-    const bytes = FS.readFile(UTF8ToString(path));
-    const link = document.createElement("a");
-    link.href = URL.createObjectURL(new Blob([bytes], {
-        type:
-            "text/plain"
-    }));
-    link.download = UTF8ToString(name);
-    document.body.appendChild(link);
-    link.click();
-    link.remove();
 });
 
 EM_JS(double, now_ms, (), { return performance.now(); });
@@ -70,7 +58,15 @@ WebHost::WebHost(int pass_rate, bool stepping, PictureReader read_picture)
     : m_pass_rate(pass_rate), m_stepping(stepping), m_read_picture(std::move(read_picture)) {}
 
 void WebHost::new_run() {
-    auto fresh = std::make_unique<Run>(RunSetup{&m_file_calls, std::nullopt, nullptr, m_read_picture});
+    // A run starts with the unsaved picture of an earlier visit if the page brought one back
+    // from the browser's storage (only the first run of a visit can find one).
+    std::optional<OpenedPicture> brought_back = brought_back_picture();
+    const bool restoring = brought_back.has_value();
+    const Picture base = restoring ? *brought_back->picture : Picture{};
+    auto fresh = std::make_unique<Run>(RunSetup{&m_file_calls, std::move(brought_back), nullptr, m_read_picture});
+    if (restoring) fresh->session.start_notice = "The unsaved picture of your last visit was brought back.";
+    auto keeping = std::make_unique<PageKeeping>(fresh->framebuffer, fresh->state.file_name, base, restoring);
+    fresh->session.recovery = keeping->copy();
     if (m_run) {
         m_passes_before += m_run->program.passes_run();
         // The pointer, the buttons and what waits are the page's, whichever run reads them.
@@ -78,13 +74,24 @@ void WebHost::new_run() {
         fresh->machine.input.set_clock(m_run->machine.input.clock());
     }
     m_run = std::move(fresh);
+    m_keeping = std::move(keeping);
+    m_file_calls.keep_for(m_keeping.get());
+    tell_page_run_started(*m_keeping);
     m_show_all = true;
     if (!m_stepping) m_run->machine.input.set_clock(local_seconds());
     m_run->program.run(0);
 }
 
+// The page brings up the on-screen keyboard while the program waits for a key.
+void WebHost::tell_waiting() {
+    if (waiting_for_key() == m_told_waiting) return;
+    m_told_waiting = waiting_for_key();
+    tell_page_waiting(m_told_waiting);
+}
+
 void WebHost::start() {
     new_run();
+    tell_waiting();
     present();
     m_next_pass_ms = now_ms();
     if (!m_stepping) schedule();
@@ -103,6 +110,7 @@ void WebHost::advance() {
     m_granted = 0;
     m_last_run_ms = now_ms() - started;
     m_drew = m_run->framebuffer.changed();
+    tell_waiting();
     present();
 }
 
@@ -217,16 +225,6 @@ void WebHost::key_event(const Key& key) {
     before_input();
     input().post_key(key);
     after_input();
-}
-
-// A save goes to the page as a download once it is whole and in place (not as the temporary
-// file it is written as), and then away: the page's file system keeps nothing.
-int DownloadingFileCalls::rename(const std::string& from, const std::string& to) {
-    const int result = SystemFileCalls::rename(from, to);
-    if (result != 0) return result;
-    download_file(to.c_str(), to.substr(to.find_last_of('/') + 1).c_str());
-    ::unlink(to.c_str());
-    return 0;
 }
 
 } // namespace ravelpix

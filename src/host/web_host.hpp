@@ -2,16 +2,11 @@
 #include <memory>
 #include <string>
 
+#include "host/page_file_calls.hpp"
+#include "host/page_keeping.hpp"
 #include "mainloop/run.hpp"
-#include "platform/file_calls.hpp"
 
 namespace ravelpix {
-
-// The file calls of the page, where saved files are handed to the page as downloads.
-class DownloadingFileCalls : public SystemFileCalls {
-  public:
-    int rename(const std::string& from, const std::string& to) override;
-};
 
 // The program on a web page: the screen drawn into the page's canvas, pointer and keys from
 // the page, the clock from the browser, one run after another. Passes run at the pass rate
@@ -48,6 +43,7 @@ class WebHost {
     // Runs the granted passes, and what waits for a key, a new run after each that ends.
     void advance();
     void new_run();
+    void tell_waiting();
     void present();
     // Real time: the passes due, then the next frame, or a sleep till input or the clock's
     // next second.
@@ -62,8 +58,10 @@ class WebHost {
     int m_pass_rate;
     bool m_stepping;
     PictureReader m_read_picture;
-    DownloadingFileCalls m_file_calls;
+    KeepingFileCalls m_file_calls;
     std::unique_ptr<Run> m_run;
+    std::unique_ptr<PageKeeping> m_keeping; // the run's copy for the browser's storage
+    bool m_told_waiting = false;            // what the page was last told
     long m_passes_before = 0; // run by the runs before this one
     long m_granted = 0;
     double m_last_run_ms = 0;

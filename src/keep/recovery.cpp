@@ -20,8 +20,8 @@ std::string clock_time(std::time_t when) {
 
 } // namespace
 
-RecoveryCopy::RecoveryCopy(RecoveryPlace place, const Picture& base, std::ostream& say, FileCalls* calls)
-    : m_place(std::move(place)), m_say(say), m_calls(calls ? *calls : m_system_calls), m_held(base) {
+RecoveryCopy::RecoveryCopy(RecoveryPlace place, const Picture& base, Say say, FileCalls* calls)
+    : m_place(std::move(place)), m_say(std::move(say)), m_calls(calls ? *calls : m_system_calls), m_held(base) {
     // Said at start already.
     m_failure = m_place.problem;
     m_failure_said = !m_failure.empty();
@@ -66,8 +66,7 @@ void RecoveryCopy::write(const Picture& picture) {
     if (!error) error = save_image_program(output, picture, m_place.path, SaveVariant::exit_save);
     if (error) {
         if (!m_failure_said)
-            m_say << "ravelpix: the recovery copy " << m_place.path << " could not be written: " << error->message
-                  << "\n";
+            m_say("ravelpix: the recovery copy " + m_place.path + " could not be written: " + error->message + "\n");
         m_failure = error->message;
         m_failure_said = true;
         return;

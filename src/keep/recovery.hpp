@@ -1,6 +1,7 @@
 #pragma once
 #include <chrono>
 #include <ctime>
+#include <functional>
 #include <iostream>
 #include <string>
 
@@ -23,8 +24,13 @@ class RecoveryCopy {
     // How often the canvas is compared with the copy: well inside max_lag.
     static constexpr std::chrono::seconds check_interval{2};
 
+    // Where a line is said: a stream, or a function (so a caller can do without the streams).
+    using Say = std::function<void(const std::string& line)>;
+
     // The file calls are the system's unless a test brings its own.
-    RecoveryCopy(RecoveryPlace place, const Picture& base, std::ostream& say = std::cerr, FileCalls* calls = nullptr);
+    RecoveryCopy(RecoveryPlace place, const Picture& base, Say say, FileCalls* calls = nullptr);
+    RecoveryCopy(RecoveryPlace place, const Picture& base, std::ostream& say = std::cerr, FileCalls* calls = nullptr)
+        : RecoveryCopy(std::move(place), base, Say([&say](const std::string& line) { say << line; }), calls) {}
     RecoveryCopy(std::string folder, std::string path, const Picture& base)
         : RecoveryCopy(RecoveryPlace{std::move(folder), std::move(path), {}}, base) {}
     ~RecoveryCopy();
@@ -40,6 +46,7 @@ class RecoveryCopy {
 
     const std::string& path() const { return m_place.path; }
     bool written() const { return m_written; }
+    bool discarded() const { return m_discarded; }
     // The line for the prompt box when no copy can be kept; empty when one can.
     std::string start_line() const { return unusable_folder_line(m_place); }
 
@@ -53,7 +60,7 @@ class RecoveryCopy {
     bool file_is_ours() const;
 
     RecoveryPlace m_place;
-    std::ostream& m_say;
+    Say m_say;
     SystemFileCalls m_system_calls;
     FileCalls& m_calls;
     Picture m_held; // what the file holds, or the start's picture while there is no file

@@ -5,7 +5,8 @@ import http from "node:http";
 import path from "node:path";
 import { chromium } from "playwright-core";
 
-const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm", ".gif": "image/gif" };
+const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm", ".svg": "image/svg+xml",
+                ".webmanifest": "application/manifest+json", ".gif": "image/gif" };
 
 // Serves the files of one folder; resolves to the server and its address.
 export async function serveSite(site) {

@@ -6,7 +6,7 @@ import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import zlib from "node:zlib";
+import { canvasRgb, decodePng } from "./screen_png.mjs";
 import { launchChromium, serveSite } from "./site_server.mjs";
 
 const [program, site, script] = process.argv.slice(2);
@@ -18,48 +18,6 @@ const check = (ok, what) => { console.log(`${ok ? "ok  " : "FAIL"} ${what}`); if
 const headless = path.join(work, "headless");
 fs.mkdirSync(headless);
 execFileSync(program, ["--script", path.resolve(script)], { cwd: headless });
-
-// An indexed PNG of the screen, as colour numbers' RGB, row by row.
-function decodePng(file) {
-  const bytes = fs.readFileSync(file);
-  let offset = 8, width = 0, height = 0, depth = 0, palette = null;
-  const data = [];
-  while (offset < bytes.length) {
-    const length = bytes.readUInt32BE(offset), type = bytes.toString("latin1", offset + 4, offset + 8);
-    const body = bytes.subarray(offset + 8, offset + 8 + length);
-    if (type === "IHDR") { width = body.readUInt32BE(0); height = body.readUInt32BE(4); depth = body[8]; }
-    if (type === "PLTE") palette = body;
-    if (type === "IDAT") data.push(body);
-    offset += 12 + length;
-  }
-  const raw = zlib.inflateSync(Buffer.concat(data));
-  const stride = Math.ceil(width * depth / 8);
-  const rows = [];
-  let previous = Buffer.alloc(stride);
-  for (let y = 0; y < height; y++) {
-    const filter = raw[y * (stride + 1)];
-    const row = Buffer.from(raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1)));
-    for (let i = 0; i < stride; i++) {
-      const a = i > 0 ? row[i - 1] : 0, b = previous[i], c = i > 0 ? previous[i - 1] : 0;
-      if (filter === 1) row[i] = (row[i] + a) & 255;
-      else if (filter === 2) row[i] = (row[i] + b) & 255;
-      else if (filter === 3) row[i] = (row[i] + ((a + b) >> 1)) & 255;
-      else if (filter === 4) {
-        const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
-        row[i] = (row[i] + (pa <= pb && pa <= pc ? a : pb <= pc ? b : c)) & 255;
-      }
-    }
-    rows.push(row);
-    previous = row;
-  }
-  const rgb = Buffer.alloc(width * height * 3);
-  for (let y = 0; y < height; y++)
-    for (let x = 0; x < width; x++) {
-      const index = depth === 4 ? (rows[y][x >> 1] >> (x & 1 ? 0 : 4)) & 15 : rows[y][x];
-      palette.copy(rgb, (y * width + x) * 3, index * 3, index * 3 + 3);
-    }
-  return rgb;
-}
 
 const { server, address } = await serveSite(site);
 const browser = await launchChromium();
@@ -100,13 +58,8 @@ try {
     } else if (verb === "shot") {
       await settle();
       await page.waitForTimeout(50); // one more frame for the last change to be drawn
-      const canvas = Buffer.from(await page.evaluate(() => {
-        const data = document.getElementById("screen").getContext("2d").getImageData(0, 0, 640, 480).data;
-        const rgb = new Uint8Array(640 * 480 * 3);
-        for (let i = 0; i < 640 * 480; i++) { rgb[3 * i] = data[4 * i]; rgb[3 * i + 1] = data[4 * i + 1]; rgb[3 * i + 2] = data[4 * i + 2]; }
-        return Array.from(rgb);
-      }));
-      const shot = decodePng(path.join(headless, words[1]));
+      const canvas = await canvasRgb(page);
+      const shot = decodePng(path.join(headless, words[1])).rgb;
       let differing = 0;
       for (let i = 0; i < shot.length; i += 3) if (shot.compare(canvas, i, i + 3, i, i + 3) !== 0) differing++;
       check(differing === 0, `the page shows ${words[1]} (${differing} pixels differ)`);

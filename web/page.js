@@ -1,0 +1,433 @@
+// The page around the program: where the screen goes, what pointer, touch, pen and keys it
+// passes on, the on-screen keyboard, the copy of an unsaved picture in the browser's storage,
+// files opened or dropped, and what it says when the program cannot run here.
+"use strict";
+(() => {
+const screen = document.getElementById("screen");
+const bar = document.getElementById("bar");
+const typing = document.getElementById("typing");
+const openInput = document.getElementById("open");
+const openButton = document.getElementById("open-button");
+const endButton = document.getElementById("end-button");
+
+function tell(text) {
+  const notice = document.getElementById("notice");
+  notice.textContent = text;
+  notice.hidden = false;
+  screen.hidden = true;
+  bar.hidden = true;
+}
+
+// ---- Where the screen goes ------------------------------------------------------------------
+// The largest whole number of device pixels per screen pixel that fits, on whole device
+// pixels; where not even two fit on a high-density screen (a phone held upright), the screen
+// fills the room instead of staying tiny.
+function fit() {
+  const ratio = window.devicePixelRatio || 1;
+  const barHeight = bar.offsetHeight + 8;
+  const roomWidth = document.documentElement.clientWidth;
+  const roomHeight = Math.max(1, document.documentElement.clientHeight - barHeight);
+  const whole = Math.floor(Math.min(roomWidth * ratio / 640, roomHeight * ratio / 480));
+  let width, height;
+  if (whole >= 2 || (whole >= 1 && ratio <= 1)) {
+    width = 640 * whole / ratio;
+    height = 480 * whole / ratio;
+  } else {
+    const scale = Math.min(roomWidth / 640, roomHeight / 480);
+    width = 640 * scale;
+    height = 480 * scale;
+  }
+  const onDevicePixel = (css) => Math.round(css * ratio) / ratio;
+  const left = onDevicePixel(Math.max(0, (roomWidth - width) / 2));
+  const top = onDevicePixel(Math.max(0, (roomHeight - height) / 2));
+  Object.assign(screen.style, { left: left + "px", top: top + "px", width: width + "px", height: height + "px" });
+  bar.style.top = top + height + 4 + "px";
+}
+addEventListener("resize", fit);
+// A change of devicePixelRatio (zoom, a move to another monitor) fires no resize everywhere.
+function watchRatio() {
+  matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`).addEventListener("change", () => { fit(); watchRatio(); },
+                                                                                   { once: true });
+}
+watchRatio();
+fit();
+
+// ---- Reaching the program -------------------------------------------------------------------
+let program = null; // the wasm module once the program runs
+const pendingFiles = [];
+let waiting = false;
+
+function postPointer(x, y, button, phase) {
+  if (program) program._ravelpix_post_pointer(program.ravelpixHost, x, y, button, phase);
+}
+function postKey(kind, code) {
+  if (program) program._ravelpix_post_key(program.ravelpixHost, kind, code);
+}
+const characterKey = 0, extendedKey = 1, controlKey = 2;
+const enter = 13, backspace = 8, escape = 27;
+
+// Where an event is on the screen, in screen pixels (the host keeps it on the screen).
+function screenPoint(event) {
+  const box = screen.getBoundingClientRect();
+  return [Math.floor((event.clientX - box.left) * 640 / box.width), Math.floor((event.clientY - box.top) * 480 / box.height)];
+}
+
+// ---- Mouse: as the window reads it; a release anywhere ends the press ----------------------
+let mousePoint = [0, 0];
+screen.addEventListener("mousedown", (event) => {
+  mousePoint = screenPoint(event);
+  postPointer(...mousePoint, event.button, 1);
+  takeFocus();
+  event.preventDefault();
+});
+screen.addEventListener("mousemove", (event) => {
+  mousePoint = screenPoint(event);
+  postPointer(...mousePoint, 0, 0);
+});
+addEventListener("mouseup", (event) => postPointer(...mousePoint, event.button, 2));
+screen.addEventListener("contextmenu", (event) => event.preventDefault());
+
+// ---- Touch and pen: one pointer is the left button; another one while it is down is ignored
+let activePointer = null;
+screen.addEventListener("pointerdown", (event) => {
+  if (event.pointerType === "mouse") return;
+  event.preventDefault(); // no mouse events made up from it
+  if (activePointer !== null) return;
+  activePointer = event.pointerId;
+  screen.setPointerCapture(event.pointerId);
+  const point = screenPoint(event);
+  postPointer(...point, 0, 0);
+  postPointer(...point, 0, 1);
+  takeFocus();
+});
+screen.addEventListener("pointermove", (event) => {
+  if (event.pointerType === "mouse") return;
+  if (activePointer !== null && event.pointerId !== activePointer) return;
+  // A pen that hovers moves the pointer; a finger only moves while it is down.
+  if (activePointer === null && event.pointerType !== "pen") return;
+  postPointer(...screenPoint(event), 0, 0);
+});
+function endPointer(event) {
+  if (event.pointerType === "mouse" || event.pointerId !== activePointer) return;
+  activePointer = null;
+  const point = screenPoint(event);
+  postPointer(...point, 0, 0);
+  postPointer(...point, 0, 2);
+}
+screen.addEventListener("pointerup", endPointer);
+screen.addEventListener("pointercancel", endPointer);
+
+// ---- Keys -----------------------------------------------------------------------------------
+// The keys the program reads without a character, by the browser's names.
+const namedKeys = {
+  Escape: [characterKey, escape], Enter: [characterKey, enter], Backspace: [characterKey, backspace],
+  ArrowUp: [extendedKey, 72], ArrowDown: [extendedKey, 80], ArrowLeft: [extendedKey, 75], ArrowRight: [extendedKey, 77],
+  Home: [extendedKey, 71], End: [extendedKey, 79], PageUp: [extendedKey, 73], PageDown: [extendedKey, 81],
+  Insert: [extendedKey, 82], Delete: [extendedKey, 83],
+};
+
+function latin1Code(text) {
+  if (text.length !== 1) return null;
+  const code = text.charCodeAt(0);
+  return code >= 32 && code <= 255 && code !== 127 && !(code >= 128 && code < 160) ? code : null;
+}
+
+// What a keydown is to the program: [kind, code], "swallow" (Ctrl+S: no browser save
+// dialogue), or null (the browser's: Tab, F-keys, its own shortcuts). Characters only when
+// asked for, as the on-screen keyboard's field takes them from its input events.
+function keyFor(event, characters) {
+  if (event.isComposing || event.keyCode === 229) return null;
+  if (event.metaKey) return null;
+  const ctrl = event.ctrlKey, alt = event.altKey;
+  if (ctrl && !alt) {
+    const letter = event.key.length === 1 ? event.key.toLowerCase() : "";
+    if (letter === "z") return [controlKey, (event.shiftKey ? "Z" : "z").charCodeAt(0)];
+    if (letter === "y") return [controlKey, "y".charCodeAt(0)];
+    if (letter === "s") return "swallow";
+    return null;
+  }
+  if (Object.hasOwn(namedKeys, event.key)) return ctrl || alt ? null : namedKeys[event.key];
+  const code = latin1Code(event.key);
+  if (code === null) return null;
+  // Ctrl+Alt is AltGr on some layouts: its characters are text; Ctrl+Alt with a letter or a
+  // digit is a chord.
+  // As a browser inserts no text for them, they are sent from here in the field as well.
+  if (ctrl && alt) return /^[A-Za-z0-9]$/.test(event.key) ? null : [characterKey, code];
+  if (alt && !event.getModifierState("AltGraph")) return null;
+  return characters ? [characterKey, code] : null;
+}
+
+function onKeyDown(event) {
+  const target = event.target;
+  const field = target === typing;
+  if (!field && target !== screen && target !== document.body && target !== document.documentElement) return;
+  if (field && event.key === "Backspace" && typing.value !== "") return; // the input event tells it
+  const key = keyFor(event, !field);
+  if (key === null) return;
+  event.preventDefault();
+  if (key === "swallow") return;
+  postKey(...key);
+  if (field && key[1] === enter) clearTyping();
+}
+addEventListener("keydown", onKeyDown);
+
+// ---- Typing without a hardware keyboard -----------------------------------------------------
+// On-screen keyboards and input methods send text as input events, often with no usable
+// keydowns. The field's text is sent as typed characters: what was added since the last
+// input event, after a Backspace for each character taken away (an input method corrects a
+// word it is still composing). Once no word is being composed the field is emptied again.
+let sent = "";
+function clearTyping() {
+  typing.value = "";
+  sent = "";
+}
+typing.addEventListener("input", (event) => {
+  const now = typing.value;
+  let same = 0;
+  while (same < sent.length && same < now.length && sent[same] === now[same]) same++;
+  for (let i = same; i < sent.length; i++) postKey(characterKey, backspace);
+  for (const character of now.slice(same)) {
+    if (character === "\n" || character === "\r") { postKey(characterKey, enter); continue; }
+    const code = latin1Code(character);
+    if (code !== null) postKey(characterKey, code);
+  }
+  sent = now;
+  if (!event.isComposing) clearTyping();
+});
+typing.addEventListener("compositionend", () => setTimeout(clearTyping, 0));
+
+// While the program waits for a key, keys go to the field (so a tap can bring up the
+// on-screen keyboard); afterwards back to the screen. A control the user is on keeps focus.
+function takeFocus() {
+  (waiting ? typing : screen).focus({ preventScroll: true });
+}
+let focusTimer = 0;
+function waitChanged(now) {
+  waiting = now;
+  clearTimeout(focusTimer);
+  // Between two questions the program stops waiting for a moment; only the state it settles in counts.
+  focusTimer = setTimeout(() => {
+    const active = document.activeElement;
+    if (waiting && (active === screen || active === endButton || active === document.body || active === null)) takeFocus();
+    if (!waiting) {
+      clearTyping();
+      if (active === typing) takeFocus();
+    }
+  }, 0);
+}
+typing.addEventListener("blur", clearTyping);
+
+endButton.addEventListener("click", () => {
+  postKey(characterKey, escape);
+  screen.focus({ preventScroll: true });
+});
+
+// ---- Files: Open, a drop on the page, a file the installed app was opened with --------------
+// A file goes into the program's /drops, which reads it as the desktop program reads a dropped
+// file (and says in the prompt box why one cannot be read).
+async function takeFile(file) {
+  if (!program) { pendingFiles.push(file); return; }
+  let bytes;
+  try {
+    bytes = new Uint8Array(await file.arrayBuffer());
+  } catch (error) {
+    bytes = new Uint8Array(0); // unreadable: the program says so as for an empty file
+  }
+  try { program.FS.mkdir("/drops"); } catch (error) { /* there already */ }
+  const path = "/drops/" + file.name.replace(/\//g, "_");
+  program.FS.writeFile(path, bytes);
+  const length = program.lengthBytesUTF8(path) + 1;
+  const text = program._malloc(length);
+  program.stringToUTF8(path, text, length);
+  program._ravelpix_drop(program.ravelpixHost, text);
+  program._free(text);
+}
+openButton.addEventListener("click", () => openInput.click());
+openInput.addEventListener("change", () => {
+  if (openInput.files[0]) takeFile(openInput.files[0]);
+  openInput.value = "";
+});
+addEventListener("dragover", (event) => event.preventDefault());
+addEventListener("drop", (event) => {
+  event.preventDefault();
+  if (event.dataTransfer.files[0]) takeFile(event.dataTransfer.files[0]);
+});
+if ("launchQueue" in window)
+  window.launchQueue.setConsumer(async (launch) => {
+    for (const handle of launch.files || []) takeFile(await handle.getFile());
+  });
+
+// ---- Nothing lost on reload -----------------------------------------------------------------
+// While the run holds an unsaved picture its copy (an image program, as the desktop keeps
+// one) is in localStorage under this tab's own key, at most a few seconds behind, at once when
+// the page goes away or is hidden. A reload of the tab brings its own copy back; a new visit
+// takes the newest copy of a tab that is gone (no page holds its lock). A normal end of a run
+// removes the copy.
+const copyPrefix = "ravelpix-copy-";
+const tabLockPrefix = "ravelpix-tab-";
+let tabId = null;
+let storedText = null;
+
+function newTabId() {
+  return Date.now().toString(36) + "-" + Math.random().toString(36).slice(2, 10);
+}
+
+// Holds this tab's lock for as long as the page lives; a tab duplicated with its session
+// storage finds the lock taken and becomes a tab of its own.
+async function holdTabLock() {
+  tabId = sessionStorage.getItem("ravelpix-tab") || newTabId();
+  if (!navigator.locks) { sessionStorage.setItem("ravelpix-tab", tabId); return; }
+  for (let tries = 0; tries < 3; tries++) {
+    const got = await new Promise((resolve) => {
+      const signal = AbortSignal.timeout ? AbortSignal.timeout(tries === 0 ? 1500 : 200) : undefined;
+      navigator.locks.request(tabLockPrefix + tabId, { signal }, () => { resolve(true); return new Promise(() => {}); })
+        .catch(() => resolve(false));
+    });
+    if (got) break;
+    tabId = newTabId();
+    storedText = null; // what was kept under the other tab's key is that tab's to keep or remove
+  }
+  sessionStorage.setItem("ravelpix-tab", tabId);
+}
+
+function readCopy(key) {
+  try { return JSON.parse(localStorage.getItem(key)); } catch (error) { return null; }
+}
+
+async function claimCopy() {
+  const own = readCopy(copyPrefix + tabId);
+  if (own) return own;
+  if (!navigator.locks) return null;
+  return navigator.locks.request("ravelpix-claim", async () => {
+    const held = new Set((await navigator.locks.query()).held.map((lock) => lock.name));
+    let newest = null, newestKey = null;
+    for (let i = 0; i < localStorage.length; i++) {
+      const key = localStorage.key(i);
+      if (!key.startsWith(copyPrefix) || held.has(tabLockPrefix + key.slice(copyPrefix.length))) continue;
+      const copy = readCopy(key);
+      if (copy && (!newest || copy.time > newest.time)) { newest = copy; newestKey = key; }
+    }
+    if (!newest) return null;
+    localStorage.setItem(copyPrefix + tabId, JSON.stringify(newest));
+    localStorage.removeItem(newestKey);
+    return newest;
+  });
+}
+
+const bytesOf = (binary) => Uint8Array.from(binary, (character) => character.charCodeAt(0));
+const binaryOf = (bytes) => { let text = ""; for (const byte of bytes) text += String.fromCharCode(byte); return text; };
+
+function keptName() {
+  const start = program._ravelpix_kept_name(program.ravelpixKeeping);
+  let end = start;
+  while (program.HEAPU8[end] !== 0) end++;
+  return binaryOf(program.HEAPU8.subarray(start, end)).replace(/ +$/, "");
+}
+
+// Brings the stored copy up to date; whether the run holds unsaved changes.
+function keepNow() {
+  if (!program || !program.ravelpixKeeping || tabId === null) return false;
+  const key = copyPrefix + tabId;
+  const unsaved = program._ravelpix_keep_now(program.ravelpixKeeping) === 1;
+  if (!unsaved) {
+    if (storedText !== null || localStorage.getItem(key) !== null) localStorage.removeItem(key);
+    storedText = null;
+    return false;
+  }
+  let bytes = null;
+  try { bytes = program.FS.readFile("/keep/copy.bas"); } catch (error) { /* an unchanged picture brought back */ }
+  if (bytes) {
+    const text = binaryOf(bytes);
+    if (text !== storedText) {
+      try {
+        localStorage.setItem(key, JSON.stringify({ name: keptName(), text, time: Date.now() }));
+        storedText = text;
+      } catch (error) { /* storage full or off: the picture stays on the canvas */ }
+    }
+  }
+  return true;
+}
+setInterval(keepNow, 2000);
+addEventListener("pagehide", keepNow);
+document.addEventListener("visibilitychange", () => { if (document.visibilityState === "hidden") keepNow(); });
+addEventListener("beforeunload", (event) => {
+  if (!keepNow()) return;
+  event.preventDefault();
+  event.returnValue = "";
+});
+
+// ---- Starting the program -------------------------------------------------------------------
+if (location.protocol === "file:") {
+  tell("ravelpix cannot start from a file on the disk: the browser does not let a page opened that way load its " +
+       "program. Serve the site instead: run “make serve-web” in the checkout and open http://127.0.0.1:8000/.");
+  return;
+}
+if (typeof WebAssembly !== "object" || typeof WebAssembly.instantiate !== "function") {
+  tell("ravelpix needs WebAssembly, which this browser does not offer (or has turned off). Use a current " +
+       "browser with WebAssembly on, or the desktop program.");
+  return;
+}
+
+// The program's wasm is fetched beside its script, not after it.
+const early = document.createElement("link");
+Object.assign(early, { rel: "preload", href: "ravelpix.wasm", as: "fetch", crossOrigin: "anonymous" });
+document.head.appendChild(early);
+
+// Installable: only a served site has a manifest to read.
+const manifest = document.createElement("link");
+manifest.rel = "manifest";
+manifest.href = "manifest.webmanifest";
+document.head.appendChild(manifest);
+
+window.Module = {
+  preRun: [() => {
+    const module = window.Module;
+    // With no copy in the storage at all there is nothing to wait for: the lock is taken
+    // while the program starts.
+    let anyCopy = false;
+    try { anyCopy = Object.keys(localStorage).some((key) => key.startsWith(copyPrefix)); } catch (error) { /* no storage */ }
+    if (!anyCopy) { holdTabLock().catch(() => {}); return; }
+    module.addRunDependency("brought-back");
+    (async () => {
+      try {
+        await holdTabLock();
+        const copy = await claimCopy();
+        if (copy) {
+          try { module.FS.mkdir("/restore"); } catch (error) { /* there already */ }
+          module.FS.writeFile("/restore/copy.bas", bytesOf(copy.text));
+          module.FS.writeFile("/restore/name", bytesOf(copy.name || ""));
+          storedText = copy.text;
+        }
+      } catch (error) { /* no storage: nothing to bring back */ }
+      module.removeRunDependency("brought-back");
+    })();
+  }],
+  // Tests and the stepping mode (?step) reach the program through these.
+  onRavelpixReady() {
+    program = window.Module;
+    const host = program.ravelpixHost;
+    window.ravelpix = {
+      step: (n) => program._ravelpix_step(host, n),
+      passes: () => program._ravelpix_passes(host),
+      lastRunMs: () => program._ravelpix_last_run_ms(host),
+      waiting: () => program._ravelpix_waiting(host) === 1,
+      settled: () => program._ravelpix_settled(host) === 1,
+      setClock: (seconds) => program._ravelpix_set_clock(host, seconds),
+      drop: (file) => takeFile(file),
+      frames: () => program.framesShown || 0,
+      keepNow,
+    };
+    for (const file of pendingFiles.splice(0)) takeFile(file);
+  },
+  onRavelpixWaiting: waitChanged,
+  onAbort(what) {
+    tell("ravelpix stopped: " + what + ". Reload the page to start again.");
+  },
+};
+screen.focus({ preventScroll: true });
+const script = document.createElement("script");
+script.src = "ravelpix.js";
+script.onerror = () => tell("ravelpix could not load its program (ravelpix.js). Serve the site with “make serve-web”.");
+document.body.appendChild(script);
+if ("serviceWorker" in navigator) navigator.serviceWorker.register("sw.js").catch(() => {});
+})();
