@@ -17,19 +17,23 @@ namespace ravelpix {
 namespace {
 
 // The page keeps one ImageData of the screen and repaints it from the colour numbers.
-EM_JS(void, show_screen, (const std::uint8_t* pixels, const std::uint8_t* palette), {
+// The page keeps one ImageData of the screen; the part of it that changed is repainted from
+// the colour numbers and put on the canvas, so the clock's second costs its own few cells.
+EM_JS(void, show_screen, (const std::uint8_t* pixels, const std::uint8_t* palette, int left, int top, int right,
+                          int bottom), {
     const canvas = document.getElementById("screen");
     if (!Module.screenImage) Module.screenImage = canvas.getContext("2d").createImageData(640, 480);
     const image = Module.screenImage;
     const data = image.data;
-    for (let i = 0, n = 640 * 480; i < n; ++i) {
-        const c = HEAPU8[pixels + i] * 3;
-        data[4 * i] = HEAPU8[palette + c];
-        data[4 * i + 1] = HEAPU8[palette + c + 1];
-        data[4 * i + 2] = HEAPU8[palette + c + 2];
-        data[4 * i + 3] = 255;
-    }
-    canvas.getContext("2d").putImageData(image, 0, 0);
+    for (let y = top; y <= bottom; ++y)
+        for (let i = y * 640 + left, end = y * 640 + right; i <= end; ++i) {
+            const c = HEAPU8[pixels + i] * 3;
+            data[4 * i] = HEAPU8[palette + c];
+            data[4 * i + 1] = HEAPU8[palette + c + 1];
+            data[4 * i + 2] = HEAPU8[palette + c + 2];
+            data[4 * i + 3] = 255;
+        }
+    canvas.getContext("2d").putImageData(image, 0, 0, left, top, right - left + 1, bottom - top + 1);
     if (!Module.framesShown) window.ravelpixFirstFrame = performance.now();
     Module.framesShown = (Module.framesShown || 0) + 1;
 });
@@ -116,7 +120,9 @@ void WebHost::advance() {
 
 void WebHost::present() {
     if (!m_show_all && !m_run->framebuffer.changed()) return;
-    show_screen(m_run->framebuffer.data(), palette_bytes.data());
+    const Framebuffer::Area area = m_show_all ? Framebuffer::Area{0, 0, screen_width - 1, screen_height - 1}
+                                              : m_run->framebuffer.changed_area();
+    show_screen(m_run->framebuffer.data(), palette_bytes.data(), area.left, area.top, area.right, area.bottom);
     m_run->framebuffer.clear_changed();
     m_show_all = false;
 }

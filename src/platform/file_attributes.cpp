@@ -27,12 +27,9 @@ std::uint32_t little_endian(const std::string& bytes, std::size_t at, std::size_
     return value;
 }
 
+#if !defined(__EMSCRIPTEN__)
 // One attribute's value, however long it has grown since its size was asked.
 bool read_value(const std::string& path, const std::string& name, std::string& value) {
-#if defined(__EMSCRIPTEN__)
-    (void)path, (void)name, (void)value;
-    return false;
-#else
     for (int attempt = 0; attempt < 4; ++attempt) {
         const ssize_t size = ::getxattr(path.c_str(), name.c_str(), nullptr, 0);
         if (size < 0) return false;
@@ -45,8 +42,8 @@ bool read_value(const std::string& path, const std::string& name, std::string& v
         if (errno != ERANGE) return false;
     }
     return false;
-#endif
 }
+#endif
 
 } // namespace
 
