@@ -113,7 +113,6 @@ void WebHost::advance() {
     }
     m_granted = 0;
     m_last_run_ms = now_ms() - started;
-    m_drew = m_run->framebuffer.changed();
     tell_waiting();
     present();
 }
@@ -167,15 +166,15 @@ void WebHost::on_timeout(void* data) {
     host->schedule();
 }
 
-// While the buttons are up, nothing waits, the pointer stands and the last passes drew
-// nothing, a pass changes nothing but the clock: the page then sleeps till the next second.
-// A dialogue waiting for a key sleeps till input comes.
+// While the buttons are up, nothing waits and the pointer stands, a pass changes nothing but
+// the clock: the page then sleeps till the next second (what the passes drew is shown
+// already). A dialogue waiting for a key sleeps till input comes.
 void WebHost::schedule() {
     if (m_frame_asked || m_timeout) return;
     const Input& in = input();
     if (waiting_for_key() && !in.key_waiting()) return;
     const bool idle = in.buttons().idle() && !in.key_waiting() && !in.drop_waiting() && in.pointer_x() == m_last_x &&
-                      in.pointer_y() == m_last_y && !m_drew;
+                      in.pointer_y() == m_last_y;
     if (idle) {
         m_timeout = emscripten_set_timeout(on_timeout, 1001.0 - std::fmod(wall_ms(), 1000.0), this);
         return;

@@ -70,7 +70,6 @@ class WebHost {
     bool m_frame_asked = false;
     long m_timeout = 0;
     bool m_show_all = true;
-    bool m_drew = true; // the last passes changed the screen
 };
 
 } // namespace ravelpix
