@@ -443,8 +443,10 @@ WindowEnd SdlHost::run(Run& run, RecoveryCopy* recovery, ScriptFeed* played) {
     Outcome outcome = run.program.run(0); // start-up, up to the first pass
     for (;;) {
         const std::uint64_t now = SDL_GetPerformanceCounter();
-        const std::uint64_t first_due = m_next_pass;
+        std::uint64_t first_due = m_next_pass;
         long due = outcome.kind == Outcome::Kind::wants_pass ? passes_due(now) : 0;
+        // A stall too long to catch up was dropped: the one pass due is due now.
+        if (due > 0 && m_next_pass != first_due + static_cast<std::uint64_t>(due) * m_pass_interval) first_due = now;
         const std::uint64_t last_due = first_due + static_cast<std::uint64_t>(std::max(due - 1, 0L)) * m_pass_interval;
         std::optional<WindowEnd> end;
         // Passes that fell due while nothing happened see the input as it was then, so every
