@@ -6,10 +6,7 @@ quick_clicks=$2
 runs=${3:-20}
 . "$(dirname "$0")/window_lib.sh"
 xvfb
-for _ in $(seq "$(nproc)"); do
-    sh -c 'while :; do :; done' &
-    extra_pids="$extra_pids $!"
-done
+busy_cores
 failures=0
 for i in $(seq "$runs"); do
     rate=$((2 + i * 7 % 49))

@@ -5,11 +5,7 @@
 runs=${2:-200}
 . "$(dirname "$0")/window_lib.sh"
 xvfb
-cores=$(nproc)
-for _ in $(seq "$cores"); do
-    sh -c 'while :; do :; done' &
-    extra_pids="$extra_pids $!"
-done
+busy_cores
 failures=0
 for i in $(seq "$runs"); do
     "$program" --scale 1 >"$work/program.log" 2>&1 &
@@ -39,5 +35,5 @@ for i in $(seq "$runs"); do
         echo "run $i: exit status $status"; sed 's/^/  /' "$work/program.log"; failures=$((failures + 1))
     fi
 done
-echo "$runs runs under load on $cores cores, $failures failed"
+echo "$runs runs under load on $(nproc) cores, $failures failed"
 [ "$failures" -eq 0 ]

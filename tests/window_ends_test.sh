@@ -5,12 +5,8 @@
 window_pixels=$2
 . "$(dirname "$0")/window_lib.sh"
 
-# The canvas that one click with the default square at screen (150, 120) paints, as an exit
-# save writes it: what every recovery file below must hold, byte for byte.
-printf 'move 150 120\ndown\npass\nup\npass\nkey esc\npass\ntype y\nkey enter\ntype expected\nkey enter\nkey space\n' \
-    >expected.script
-"$program" --script expected.script || fail "the headless run failed"
-paint() { click 150 120; at 400 400; }
+# What every recovery file below must hold, byte for byte.
+one_click_picture
 holds_the_picture() { # holds_the_picture WHY
     file=$(recovery_file)
     [ -n "$file" ] || fail "$1: no recovery file"

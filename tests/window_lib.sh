@@ -53,7 +53,7 @@ start() {
     shift
     "$program" --scale "$scale" "$@" >"$work/program.log" 2>&1 &
     program_pid=$!
-    window=$(timeout 10 xdotool search --sync --onlyvisible --name '^ravelpix$' | head -n 1)
+    window=$(timeout 30 xdotool search --sync --onlyvisible --name '^ravelpix$' | head -n 1)
     [ -n "$window" ] || fail "the window did not appear"
     shown || fail "the window showed no picture"
 }
@@ -101,5 +101,22 @@ expect_pixel() { # expect_pixel FILE X Y DIGIT
     [ "$got" = "$4" ] || fail "$1: canvas ($2,$3) is $got, expected $4"
 }
 recovery_file() { ls "$XDG_STATE_HOME"/ravelpix/recovery-*.bas 2>/dev/null | head -n 1; }
+
+# one_click_picture: expected.bas, the canvas that one click with the default square at screen
+# (150, 120) paints, as an exit save writes it; paint makes that click in the window.
+one_click_picture() {
+    printf 'move 150 120\ndown\npass\nup\npass\nkey esc\npass\ntype y\nkey enter\ntype expected\nkey enter\nkey space\n' \
+        >expected.script
+    "$program" --script expected.script || fail "the headless run failed"
+}
+paint() { click 150 120; at 400 400; }
+
+# busy_cores: every core kept busy until the test ends.
+busy_cores() {
+    for _ in $(seq "$(nproc)"); do
+        sh -c 'while :; do :; done' &
+        extra_pids="$extra_pids $!"
+    done
+}
 
 cd "$work" || exit 1

@@ -5,10 +5,7 @@
 window_pixels=$2
 . "$(dirname "$0")/window_lib.sh"
 
-printf 'move 150 120\ndown\npass\nup\npass\nkey esc\npass\ntype y\nkey enter\ntype expected\nkey enter\nkey space\n' \
-    >expected.script
-"$program" --script expected.script || fail "the headless run failed"
-paint() { click 150 120; at 400 400; }
+one_click_picture
 # waits_for FILE WHY: the copy is written within a few seconds of a change.
 waits_for() {
     for _ in $(seq 80); do [ -s "$1" ] && return; sleep 0.1; done

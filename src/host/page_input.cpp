@@ -32,7 +32,7 @@ extern "C" {
 // A pointer at screen pixel (x, y); phase 0 only moves it, 1 presses button (0 left, 1 middle,
 // 2 right) there, 2 releases it there.
 EMSCRIPTEN_KEEPALIVE void ravelpix_post_pointer(WebHost* host, int x, int y, int button, int phase) {
-    host->pointer_event(x, y, 1, button, phase == 1, phase == 2);
+    host->pointer_event(x, y, button, phase == 1, phase == 2);
 }
 
 // A key: kind 0 a character (Latin-1 code, Enter 13, Backspace 8, Escape 27), 1 a key without

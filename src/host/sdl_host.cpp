@@ -14,6 +14,7 @@
 
 #include "host/sdl_keys.hpp"
 #include "keep/recovery.hpp"
+#include "platform/clock.hpp"
 #include "platform/screen_colours.hpp"
 
 namespace ravelpix {
@@ -278,9 +279,7 @@ std::uint64_t SdlHost::next_clock_second(std::uint64_t now) const {
 SdlHost::WallSecond SdlHost::wall_second() {
     timespec wall{};
     clock_gettime(CLOCK_REALTIME, &wall);
-    std::tm local{};
-    localtime_r(&wall.tv_sec, &local);
-    return {local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec, wall.tv_nsec};
+    return {local_seconds_since_midnight(wall.tv_sec), wall.tv_nsec};
 }
 
 // Runs passes that were due from first_due on, one pass interval apart: those due before the

@@ -207,22 +207,13 @@ void WebHost::drop(std::string path) {
     after_input();
 }
 
-void WebHost::pointer_event(int css_x, int css_y, int css_scale, int button, bool down, bool up) {
-    const int scale = std::max(1, css_scale);
+void WebHost::pointer_event(int screen_x, int screen_y, int button, bool down, bool up) {
     before_input();
     Input& in = input();
-    in.move_pointer(std::clamp(css_x / scale, 0, screen_width - 1), std::clamp(css_y / scale, 0, screen_height - 1));
+    in.move_pointer(std::clamp(screen_x, 0, screen_width - 1), std::clamp(screen_y, 0, screen_height - 1));
     const std::uint16_t bit = button == 0 ? left_button_bit : button == 2 ? right_button_bit : middle_button_bit;
     if (down) in.buttons().press(bit);
     if (up) in.buttons().release(bit);
-    after_input();
-}
-
-// A release anywhere on the page ends the press; the position is the canvas's to tell.
-void WebHost::release(int button) {
-    const std::uint16_t bit = button == 0 ? left_button_bit : button == 2 ? right_button_bit : middle_button_bit;
-    before_input();
-    input().buttons().release(bit);
     after_input();
 }
 

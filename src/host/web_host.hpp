@@ -33,8 +33,8 @@ class WebHost {
     bool settled() const { return m_granted == 0 && !(waiting_for_key() && input().key_waiting()); }
     void set_clock(int seconds) { input().set_clock(seconds); }
     void drop(std::string path);
-    void pointer_event(int css_x, int css_y, int css_scale, int button, bool down, bool up);
-    void release(int button);
+    // The pointer at a screen pixel; a button (0 left, 1 middle, 2 right) pressed or released there.
+    void pointer_event(int screen_x, int screen_y, int button, bool down, bool up);
     void key_event(const Key& key);
 
   private:

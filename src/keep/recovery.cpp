@@ -5,20 +5,9 @@
 #include <unistd.h>
 
 #include "formats/image_program.hpp"
+#include "platform/clock.hpp"
 
 namespace ravelpix {
-
-namespace {
-
-std::string clock_time(std::time_t when) {
-    std::tm local{};
-    localtime_r(&when, &local);
-    char text[16];
-    std::strftime(text, sizeof text, "%H:%M:%S", &local);
-    return text;
-}
-
-} // namespace
 
 RecoveryCopy::RecoveryCopy(RecoveryPlace place, const Picture& base, Say say, FileCalls* calls)
     : m_place(std::move(place)), m_say(std::move(say)), m_calls(calls ? *calls : m_system_calls), m_held(base) {
@@ -97,7 +86,7 @@ std::string RecoveryCopy::cut_short_message() const {
     if (m_discarded) return {};
     if (m_up_to_date) return m_written ? "ravelpix: the unsaved picture is in " + m_place.path + "\n" : "";
     if (m_written && file_is_ours())
-        return "ravelpix: the copy in " + m_place.path + " is from " + clock_time(m_written_at) +
+        return "ravelpix: the copy in " + m_place.path + " is from " + format_clock(local_seconds_since_midnight(m_written_at)) +
                "; the changes after that are lost\n";
     const std::string reason = m_failure.empty() ? "it went before it could be written again" : m_failure;
     return "ravelpix: no copy could be kept: " + reason + "; the unsaved picture is lost\n";

@@ -13,4 +13,10 @@ std::string format_clock(int seconds_since_midnight) {
     return text;
 }
 
+int local_seconds_since_midnight(std::time_t when) {
+    std::tm local{};
+    localtime_r(&when, &local);
+    return local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+}
+
 } // namespace ravelpix
