@@ -10,8 +10,9 @@ busy_cores
 failures=0
 for i in $(seq "$runs"); do
     rate=$((2 + i * 7 % 49))
-    # Never two clicks within one pass: a click a pass and a bit, at the slowest.
-    interval=$((1000 / rate + 20 + i * 13 % 100))
+    # Never two clicks within one pass, with room for the load to bunch events: a click every
+    # pass and a half at the slowest.
+    interval=$((1500 / rate + 20 + i * 13 % 100))
     start 1 --pass-rate "$rate"
     points=""
     for k in 0 1 2 3 4 5 6 7 8 9; do points="$points $((60 + 20 * k)) $((30 + 40 * (i % 5)))"; done

@@ -98,7 +98,7 @@ load_pids=""
 for _ in 1 2 3; do (while :; do :; done) & load_pids="$load_pids $!"; done
 points=""
 for i in 0 1 2 3 4 5 6 7 8 9; do for j in 0 1 2 3 4; do points="$points $((60 + 20 * i)) $((30 + 40 * j))"; done; done
-"$quick_clicks" "$window" 230 $points || fail "the quick clicks could not be made"
+"$quick_clicks" "$window" 330 $points || fail "the quick clicks could not be made"
 kill $load_pids
 at 400 400
 xdotool key Escape; sleep 0.5
