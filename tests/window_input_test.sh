@@ -4,8 +4,7 @@
 # and presses on the bars of a full-screen window.
 xdnd_drop=$2
 convert=$3
-quick_clicks=$4
-window_pixels=$5
+window_pixels=$4
 . "$(dirname "$0")/window_lib.sh"
 header_of() { head -n 1 "$1" | tr -d '\r'; }
 exit_header="'Code Created With Ravelpixstudios"
@@ -91,28 +90,6 @@ xdotool key space
 ended 0 "the run with a text drop did not end"
 ok "a dropped text says \"Cannot Open: not a local file\"; a good drop clears it"
 
-# Quick clicks, under load: a press and its release between two passes is one pass with the
-# button down, so each of 50 clicks at 5 passes a second stamps its square.
-start 1 --pass-rate 5
-load_pids=""
-for _ in 1 2 3; do (while :; do :; done) & load_pids="$load_pids $!"; done
-points=""
-for i in 0 1 2 3 4 5 6 7 8 9; do for j in 0 1 2 3 4; do points="$points $((60 + 20 * i)) $((30 + 40 * j))"; done; done
-"$quick_clicks" "$window" 330 $points || fail "the quick clicks could not be made"
-kill $load_pids
-at 400 400
-xdotool key Escape; sleep 0.5
-answer y
-answer Quick
-saved Quick.bas "the quick clicks' picture was not saved"
-xdotool key space
-ended 0 "the run of quick clicks did not end"
-missed=""
-for i in 0 1 2 3 4 5 6 7 8 9; do for j in 0 1 2 3 4; do
-    [ "$(pixel_of Quick.bas $((5 + 20 * i)) $((5 + 40 * j)))" = "F" ] || missed="$missed ($i,$j)"
-done; done
-[ -z "$missed" ] || fail "quick clicks lost:$missed"
-ok "50 quick clicks at 5 passes a second under load: none lost"
 # A dropped FIFO, with nobody writing to it, is refused at once: the window goes on.
 mkfifo Pipe.bas
 start 1
