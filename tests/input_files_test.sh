@@ -6,11 +6,12 @@ program=$1
 convert=$2
 . "$(dirname "$0")/check_lib.sh"
 
-# refused NAME STATUS MESSAGE COMMAND...: ends within 5 s (it takes milliseconds) with STATUS and says MESSAGE.
+# refused NAME STATUS MESSAGE COMMAND...: ends (within 30 s: a hang never ends; the sanitizers
+# make the longest read take seconds) with STATUS and says MESSAGE.
 refused() {
     name=$1 status=$2 message=$3
     shift 3
-    expect "$name" "$status" timeout 5 "$@"
+    expect "$name" "$status" timeout 30 "$@"
     check "$name: says '$message'" grep -qF -- "$message" err.txt
 }
 
