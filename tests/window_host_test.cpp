@@ -62,6 +62,34 @@ TEST(ButtonLatch, AClickBetweenTwoReadsReadsAsDownOnce) {
     EXPECT_EQ(latch.read(), 0) << "presses made while answering are not commands";
 }
 
+
+// A display server starved of time sends a click's press and release late, in one batch with
+// the move to the next click: the click still lands where it was made.
+TEST(Input, APressIsReadWhereItWasMade) {
+    Input input;
+    EXPECT_TRUE(input.pointer_unread()) << "nothing read yet";
+    input.move_pointer(180, 70);
+    EXPECT_EQ(input.read_pointer(), (PointerSample{180, 70, 0}));
+    EXPECT_FALSE(input.pointer_unread());
+    input.press(left_button_bit);
+    input.release(left_button_bit);
+    input.move_pointer(200, 70);
+    EXPECT_TRUE(input.pointer_unread());
+    EXPECT_EQ(input.read_pointer(), (PointerSample{180, 70, left_button_bit})) << "the click, where it was made";
+    EXPECT_TRUE(input.pointer_unread()) << "the move after it is still to be read";
+    EXPECT_EQ(input.read_pointer(), (PointerSample{200, 70, 0}));
+
+    // Held and moved before the first read: the stroke starts at the press, then follows.
+    input.press(left_button_bit);
+    input.move_pointer(210, 80);
+    input.press(right_button_bit);
+    input.move_pointer(220, 90);
+    EXPECT_EQ(input.read_pointer(), (PointerSample{200, 70, left_button_bit | right_button_bit}));
+    EXPECT_EQ(input.read_pointer(), (PointerSample{220, 90, left_button_bit | right_button_bit}));
+    input.release(left_button_bit | right_button_bit);
+    input.move_pointer(230, 90);
+    EXPECT_EQ(input.read_pointer(), (PointerSample{230, 90, 0})) << "a release is read where the pointer is";
+}
 TEST(WindowKeys, EachKeyPressStandsForItsKey) {
     struct Case {
         SDL_Keycode key;

@@ -156,11 +156,11 @@ void SdlHost::handle(const SDL_Event& event) {
     case SDL_MOUSEBUTTONDOWN:
         input.move_pointer(m_layout.screen_x(event.button.x), m_layout.screen_y(event.button.y));
         // A press on the bars around the picture acts on nothing until it is released.
-        if (m_layout.shows_screen(event.button.x, event.button.y)) input.buttons().press(button_bit(event.button.button));
+        if (m_layout.shows_screen(event.button.x, event.button.y)) input.press(button_bit(event.button.button));
         break;
     case SDL_MOUSEBUTTONUP:
         input.move_pointer(m_layout.screen_x(event.button.x), m_layout.screen_y(event.button.y));
-        input.buttons().release(button_bit(event.button.button));
+        input.release(button_bit(event.button.button));
         break;
     case SDL_DROPFILE:
     case SDL_DROPTEXT:
@@ -323,8 +323,7 @@ long SdlHost::passes_due(std::uint64_t now) {
 bool SdlHost::idle(const Run& run) const {
     const Input& input = *m_target;
     return !m_played && input.buttons().idle() && !input.key_waiting() && !input.drop_waiting() &&
-           input.pointer_x() == m_last_read.screen_x && input.pointer_y() == m_last_read.screen_y &&
-           !run.framebuffer.changed() && m_display_fd >= 0;
+           !input.pointer_unread() && !run.framebuffer.changed() && m_display_fd >= 0;
 }
 
 void SdlHost::move_pointer_to(int screen_x, int screen_y) {
@@ -385,7 +384,6 @@ std::optional<WindowEnd> SdlHost::step(Run& run, long passes) {
             outcome = run.program.run(0);
         }
     }
-    m_last_read = {input.pointer_x(), input.pointer_y(), 0};
     if (run.machine.pointer_shown && !m_cursor_shown) {
         SDL_ShowCursor(SDL_ENABLE);
         m_cursor_shown = true;

@@ -97,7 +97,6 @@ class SdlHost {
     SDL_Surface* m_shadow = nullptr; // for window surfaces that are not 4 bytes a pixel
     Input* m_target = nullptr;       // where what arrives is posted
     Input m_person;                  // what the person does while a script plays
-    PointerSample m_last_read;       // the pointer as the last pass saw it
     PointerSample m_shown{-1, -1, 0}; // where a played script last put the pointer
     bool m_cursor_shown = false;
     bool m_chord = false; // Alt or Super held with the last key press

@@ -148,7 +148,6 @@ void WebHost::run_due() {
     in.set_clock(local_seconds());
     if (!waiting_for_key()) m_granted = due;
     advance();
-    m_last_x = in.pointer_x(), m_last_y = in.pointer_y();
 }
 
 int WebHost::on_frame(double, void* data) {
@@ -173,8 +172,7 @@ void WebHost::schedule() {
     if (m_frame_asked || m_timeout) return;
     const Input& in = input();
     if (waiting_for_key() && !in.key_waiting()) return;
-    const bool idle = in.buttons().idle() && !in.key_waiting() && !in.drop_waiting() && in.pointer_x() == m_last_x &&
-                      in.pointer_y() == m_last_y;
+    const bool idle = in.buttons().idle() && !in.key_waiting() && !in.drop_waiting() && !in.pointer_unread();
     if (idle) {
         m_timeout = emscripten_set_timeout(on_timeout, 1001.0 - std::fmod(wall_ms(), 1000.0), this);
         return;
@@ -212,8 +210,8 @@ void WebHost::pointer_event(int screen_x, int screen_y, int button, bool down, b
     Input& in = input();
     in.move_pointer(std::clamp(screen_x, 0, screen_width - 1), std::clamp(screen_y, 0, screen_height - 1));
     const std::uint16_t bit = button == 0 ? left_button_bit : button == 2 ? right_button_bit : middle_button_bit;
-    if (down) in.buttons().press(bit);
-    if (up) in.buttons().release(bit);
+    if (down) in.press(bit);
+    if (up) in.release(bit);
     after_input();
 }
 

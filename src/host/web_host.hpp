@@ -66,7 +66,6 @@ class WebHost {
     long m_granted = 0;
     double m_last_run_ms = 0;
     double m_next_pass_ms = 0;
-    int m_last_x = -1, m_last_y = -1; // the pointer as the last pass saw it
     bool m_frame_asked = false;
     long m_timeout = 0;
     bool m_show_all = true;

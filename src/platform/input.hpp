@@ -45,6 +45,7 @@ class ButtonLatch {
     void forget_presses() { m_pressed = 0; }
     // No button down and none pressed since the last read.
     bool idle() const { return peek() == 0; }
+    bool pressed_since_read() const { return m_pressed != 0; }
 
   private:
     std::uint16_t m_held = 0;
@@ -92,6 +93,13 @@ class Input {
   public:
     // Posted by a host.
     void move_pointer(int screen_x, int screen_y) { m_x = screen_x, m_y = screen_y; }
+    // A press is read where it was made: its events may come with the moves after it (a
+    // starved display server sends them late), and the click must not land there.
+    void press(std::uint16_t bit) {
+        if (!m_buttons.pressed_since_read()) m_press_x = m_x, m_press_y = m_y;
+        m_buttons.press(bit);
+    }
+    void release(std::uint16_t bit) { m_buttons.release(bit); }
     ButtonLatch& buttons() { return m_buttons; }
     void post_key(const Key& key) { m_keys.push(key); }
     void post_drop(std::string path, bool local = true) { m_drops.push(Drop{std::move(path), local}); }
@@ -104,10 +112,14 @@ class Input {
     const ButtonLatch& buttons() const { return m_buttons; }
     bool key_waiting() const { return !m_keys.empty(); }
     bool drop_waiting() const { return !m_drops.empty(); }
+    // The pointer is not where the program last read it.
+    bool pointer_unread() const { return m_x != m_read_x || m_y != m_read_y; }
 
     // Read by the program.
     PointerSample read_pointer() {
-        const PointerSample sample{m_x, m_y, m_buttons.read()};
+        const bool pressed = m_buttons.pressed_since_read();
+        const PointerSample sample{pressed ? m_press_x : m_x, pressed ? m_press_y : m_y, m_buttons.read()};
+        m_read_x = sample.screen_x, m_read_y = sample.screen_y;
         if (m_observer) m_observer->pointer_read(sample);
         return sample;
     }
@@ -131,6 +143,7 @@ class Input {
     void take_over(Input& other) {
         m_x = other.m_x, m_y = other.m_y;
         m_buttons = other.m_buttons;
+        m_press_x = other.m_press_x, m_press_y = other.m_press_y;
         m_keys = std::move(other.m_keys);
         m_drops = std::move(other.m_drops);
         other.m_keys.clear();
@@ -140,6 +153,10 @@ class Input {
   private:
     int m_x = 0;
     int m_y = 0;
+    int m_press_x = 0; // where the first press since the last read was made
+    int m_press_y = 0;
+    int m_read_x = -1; // where the last read saw the pointer; nowhere before the first
+    int m_read_y = -1;
     ButtonLatch m_buttons;
     ArrivalQueue<Key> m_keys;
     ArrivalQueue<Drop> m_drops;
