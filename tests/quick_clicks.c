@@ -1,31 +1,58 @@
 /* Clicks at window pixels, each press and its release sent together in one flush, as a quick
- * click reaches the program: both between two of its passes.
- * Usage: quick_clicks WINDOW_ID INTERVAL_MS X Y [X Y]... */
+ * click reaches the program: both between two of its passes. With --stopped, the program PID
+ * is held stopped while each click and a move away from it to AWAY are made, so all three
+ * reach it at once, as they reach a program starved of time.
+ * Usage: quick_clicks WINDOW_ID INTERVAL_MS [--stopped PID AWAY_X AWAY_Y] X Y [X Y]... */
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <string.h>
 #include <time.h>
 
+static int move_to(Display* display, Window window, int x, int y) {
+    int root_x = 0, root_y = 0;
+    Window child;
+    if (!XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &root_x, &root_y, &child))
+        return 0;
+    XTestFakeMotionEvent(display, -1, root_x, root_y, CurrentTime);
+    return 1;
+}
+
 int main(int argc, char** argv) {
-    if (argc < 5 || argc % 2 == 0) return 2;
-    Display* display = XOpenDisplay(NULL);
-    if (!display) return 1;
+    if (argc < 5) return 2;
     const Window window = (Window)strtoul(argv[1], NULL, 0);
     const long interval_ms = atol(argv[2]);
-    for (int i = 3; i + 1 < argc; i += 2) {
-        int x = 0, y = 0;
-        Window child;
-        if (!XTranslateCoordinates(display, window, DefaultRootWindow(display), atoi(argv[i]), atoi(argv[i + 1]), &x,
-                                   &y, &child))
-            return 1;
-        XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+    int first = 3;
+    pid_t stopped = 0;
+    int away_x = 0, away_y = 0;
+    if (strcmp(argv[3], "--stopped") == 0) {
+        if (argc < 9) return 2;
+        stopped = (pid_t)atol(argv[4]), away_x = atoi(argv[5]), away_y = atoi(argv[6]);
+        first = 7;
+    }
+    if ((argc - first) % 2 != 0) return 2;
+    Display* display = XOpenDisplay(NULL);
+    if (!display) return 1;
+    const struct timespec settle = {0, 20000000};
+    const struct timespec pause = {interval_ms / 1000, (interval_ms % 1000) * 1000000};
+    for (int i = first; i + 1 < argc; i += 2) {
+        if (!move_to(display, window, atoi(argv[i]), atoi(argv[i + 1]))) return 1;
         XSync(display, False);
-        const struct timespec settle = {0, 20000000};
         nanosleep(&settle, NULL);
+        if (stopped && kill(stopped, SIGSTOP) != 0) return 1;
         XTestFakeButtonEvent(display, 1, True, CurrentTime);
         XTestFakeButtonEvent(display, 1, False, CurrentTime);
-        XFlush(display);
-        const struct timespec pause = {interval_ms / 1000, (interval_ms % 1000) * 1000000};
+        if (stopped) {
+            if (!move_to(display, window, away_x, away_y)) return 1;
+            XSync(display, False);
+            // The server hands the events out after the requests: let them reach the program
+            // before it goes on, a little later than it could.
+            nanosleep(&settle, NULL);
+            kill(stopped, SIGCONT);
+        } else {
+            XFlush(display);
+        }
         nanosleep(&pause, NULL);
     }
     XCloseDisplay(display);

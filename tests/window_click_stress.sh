@@ -1,7 +1,8 @@
 #!/bin/sh
 # Quick clicks in many window runs while every core is kept busy, each press and its release
-# sent together, at pass rates from 2 to 50 a second and at every pace between: every click
-# must stamp its square. Usage: window_click_stress.sh PROGRAM QUICK_CLICKS [RUNS]
+# sent together, at pass rates from 2 to 50 a second and at every pace between, every other run
+# with the program held stopped while a click and a move away are made: every click must stamp
+# its square. Usage: window_click_stress.sh PROGRAM QUICK_CLICKS [RUNS]
 quick_clicks=$2
 runs=${3:-20}
 . "$(dirname "$0")/window_lib.sh"
@@ -16,7 +17,9 @@ for i in $(seq "$runs"); do
     start 1 --pass-rate "$rate"
     points=""
     for k in 0 1 2 3 4 5 6 7 8 9; do points="$points $((60 + 20 * k)) $((30 + 40 * (i % 5)))"; done
-    "$quick_clicks" "$window" "$interval" $points || fail "run $i: the clicks could not be made"
+    late=""
+    [ $((i % 2)) -eq 0 ] && late="--stopped $program_pid 400 400"
+    "$quick_clicks" "$window" "$interval" $late $points || fail "run $i: the clicks could not be made"
     at 400 400
     xdotool key Escape; sleep 0.5
     answer y

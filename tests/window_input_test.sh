@@ -4,7 +4,8 @@
 # and presses on the bars of a full-screen window.
 xdnd_drop=$2
 convert=$3
-window_pixels=$4
+quick_clicks=$4
+window_pixels=$5
 . "$(dirname "$0")/window_lib.sh"
 header_of() { head -n 1 "$1" | tr -d '\r'; }
 exit_header="'Code Created With Ravelpixstudios"
@@ -104,6 +105,38 @@ xdotool key space
 ended 0 "the run with a dropped FIFO did not end"
 cmp -s AfterPipe.bas Click.bas || fail "a dropped FIFO changed the canvas"
 ok "a dropped FIFO is refused and the window goes on"
+
+# Quick clicks with every core busy: a press and its release sent together, between two
+# passes, are one pass with the button down where the click was made, also when a move away
+# reaches the program with them (the second run: the program is held stopped meanwhile, as a
+# starved machine holds it). Each of 2 x 100 clicks at 5 passes a second stamps its square.
+load_pids=""
+for _ in $(seq "$(nproc)"); do (while :; do :; done) & load_pids="$load_pids $!"; done
+extra_pids="$extra_pids $load_pids"
+grid=""
+for j in 0 1 2 3 4 5 6 7 8 9; do for i in 0 1 2 3 4 5 6 7 8 9; do grid="$grid $((60 + 20 * i)) $((30 + 20 * j))"; done; done
+for run in settled stopped; do
+    start 1 --pass-rate 5
+    if [ "$run" = settled ]; then
+        "$quick_clicks" "$window" 330 $grid || fail "the quick clicks could not be made"
+    else
+        "$quick_clicks" "$window" 330 --stopped "$program_pid" 400 400 $grid || fail "the late clicks could not be made"
+    fi
+    at 400 400
+    xdotool key Escape; sleep 0.5
+    answer y
+    answer "Quick$run"
+    saved "Quick$run.bas" "the $run quick clicks' picture was not saved"
+    xdotool key space
+    ended 0 "the run of $run quick clicks did not end"
+    missed=""
+    for j in 0 1 2 3 4 5 6 7 8 9; do for i in 0 1 2 3 4 5 6 7 8 9; do
+        [ "$(pixel_of "Quick$run.bas" $((5 + 20 * i)) $((5 + 20 * j)))" = "F" ] || missed="$missed ($i,$j)"
+    done; done
+    [ -z "$missed" ] || fail "$run quick clicks lost or out of place:$missed"
+done
+kill $load_pids
+ok "200 quick clicks at 5 passes a second under load, 100 of them late with a move away: each where it was made"
 
 # Under a click-to-focus window manager, the click that focuses the window chooses a swatch.
 if command -v openbox >/dev/null; then
