@@ -193,6 +193,33 @@ try {
     await context.close();
   }
 
+  // A quick click and a move away, all before the next pass: the click is one pass with the
+  // button down where it was made, as in the headless host.
+  {
+    const { context, page } = await openPage(browser, address, { viewport: { width: 1300, height: 1040 } });
+    const box = await screenBox(page);
+    await page.evaluate(() => window.ravelpix.setClock(12 * 3600));
+    await page.evaluate(() => {
+      window.mouseMoves = 0;
+      document.getElementById("screen").addEventListener("mousemove", () => window.mouseMoves++);
+    });
+    const moveTo = async (sx, sy) => {
+      const seen = await page.evaluate(() => window.mouseMoves);
+      await page.mouse.move(box.x + (sx + 0.5) * box.width / 640, box.y + (sy + 0.5) * box.height / 480);
+      await page.waitForFunction((before) => window.mouseMoves > before, seen);
+    };
+    await moveTo(120, 100);
+    await step(page, 1);
+    await page.mouse.down();
+    await page.mouse.up();
+    await moveTo(200, 180);
+    await step(page, 2);
+    const folder = headless(["clock 12:00:00", "move 120 100", "pass", "down", "pass", "up", "move 200 180", "pass", "shot click.png"]);
+    const differing = differingPixels(shotOf(folder, "click.png"), await shown(page));
+    check(differing === 0, `a quick click with a move away before the next pass lands where it was made (${differing} pixels differ)`);
+    await context.close();
+  }
+
   // A save through an on-screen keyboard's text alone (no keydowns), asked for with the End
   // control; then the same again with AltGr characters from a hardware keyboard.
   {
