@@ -62,7 +62,6 @@ TEST(ButtonLatch, AClickBetweenTwoReadsReadsAsDownOnce) {
     EXPECT_EQ(latch.read(), 0) << "presses made while answering are not commands";
 }
 
-
 // A display server starved of time sends a click's press and release late, in one batch with
 // the move to the next click: the click still lands where it was made.
 TEST(Input, APressIsReadWhereItWasMade) {
@@ -90,6 +89,7 @@ TEST(Input, APressIsReadWhereItWasMade) {
     input.move_pointer(230, 90);
     EXPECT_EQ(input.read_pointer(), (PointerSample{230, 90, 0})) << "a release is read where the pointer is";
 }
+
 TEST(WindowKeys, EachKeyPressStandsForItsKey) {
     struct Case {
         SDL_Keycode key;
