@@ -34,7 +34,7 @@ struct Program {
     }
     void point(int x, int y, std::uint16_t buttons) {
         machine.input.move_pointer(x, y);
-        machine.input.buttons().set(buttons);
+        machine.input.set_buttons(buttons);
     }
     Outcome pass() { return run->program.run(1); }
 };

@@ -110,9 +110,7 @@ ok "a dropped FIFO is refused and the window goes on"
 # passes, are one pass with the button down where the click was made, also when a move away
 # reaches the program with them (the second run: the program is held stopped meanwhile, as a
 # starved machine holds it). Each of 2 x 100 clicks at 5 passes a second stamps its square.
-load_pids=""
-for _ in $(seq "$(nproc)"); do (while :; do :; done) & load_pids="$load_pids $!"; done
-extra_pids="$extra_pids $load_pids"
+busy_cores
 grid=""
 for j in 0 1 2 3 4 5 6 7 8 9; do for i in 0 1 2 3 4 5 6 7 8 9; do grid="$grid $((60 + 20 * i)) $((30 + 20 * j))"; done; done
 for run in settled stopped; do
@@ -135,7 +133,7 @@ for run in settled stopped; do
     done; done
     [ -z "$missed" ] || fail "$run quick clicks lost or out of place:$missed"
 done
-kill $load_pids
+idle_cores
 ok "200 quick clicks at 5 passes a second under load, 100 of them late with a move away: each where it was made"
 
 # Under a click-to-focus window manager, the click that focuses the window chooses a swatch.

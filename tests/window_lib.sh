@@ -111,12 +111,15 @@ one_click_picture() {
 }
 paint() { click 150 120; at 400 400; }
 
-# busy_cores: every core kept busy until the test ends.
+# busy_cores: every core kept busy until the test ends, or until idle_cores.
+busy_pids=""
 busy_cores() {
     for _ in $(seq "$(nproc)"); do
         sh -c 'while :; do :; done' &
-        extra_pids="$extra_pids $!"
+        busy_pids="$busy_pids $!"
     done
+    extra_pids="$extra_pids $busy_pids"
 }
+idle_cores() { kill $busy_pids 2>/dev/null; busy_pids=""; }
 
 cd "$work" || exit 1

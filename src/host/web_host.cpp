@@ -16,7 +16,6 @@ namespace ravelpix {
 
 namespace {
 
-// The page keeps one ImageData of the screen and repaints it from the colour numbers.
 // The page keeps one ImageData of the screen; the part of it that changed is repainted from
 // the colour numbers and put on the canvas, so the clock's second costs its own few cells.
 EM_JS(void, show_screen, (const std::uint8_t* pixels, const std::uint8_t* palette, int left, int top, int right,

@@ -100,7 +100,9 @@ class Input {
         m_buttons.press(bit);
     }
     void release(std::uint16_t bit) { m_buttons.release(bit); }
-    ButtonLatch& buttons() { return m_buttons; }
+    // A script's button word, as it is.
+    void set_buttons(std::uint16_t buttons) { m_buttons.set(buttons); }
+    void forget_presses() { m_buttons.forget_presses(); }
     void post_key(const Key& key) { m_keys.push(key); }
     void post_drop(std::string path, bool local = true) { m_drops.push(Drop{std::move(path), local}); }
     void set_clock(int seconds_since_midnight) { m_clock = seconds_since_midnight; }

@@ -51,7 +51,7 @@ class Stepping {
             bool await_ready() const noexcept { return input.key_waiting(); }
             void await_suspend(coro::coroutine_handle<> waiting) noexcept { stepping.stop(waiting, Need::key); }
             Key await_resume() {
-                input.buttons().forget_presses();
+                input.forget_presses();
                 return *input.take_key(true);
             }
         };

@@ -27,11 +27,11 @@ ScriptFeed::Fed ScriptFeed::step(Input& input, const Framebuffer& framebuffer) {
         break;
     case K::down:
         m_buttons = static_cast<std::uint16_t>(m_buttons | command.button);
-        input.buttons().set(m_buttons);
+        input.set_buttons(m_buttons);
         break;
     case K::up:
         m_buttons = static_cast<std::uint16_t>(m_buttons & ~command.button);
-        input.buttons().set(m_buttons);
+        input.set_buttons(m_buttons);
         break;
     case K::pass:
         m_granted += command.count;
