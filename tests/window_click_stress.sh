@@ -1,8 +1,8 @@
 #!/bin/sh
 # Quick clicks in many window runs while every core is kept busy, each press and its release
 # sent together, at pass rates from 2 to 50 a second and at every pace between, every other run
-# with the program held stopped while a click and a move away are made: every click must stamp
-# its square. Usage: window_click_stress.sh PROGRAM QUICK_CLICKS [RUNS]
+# with the program held stopped while two clicks and a move away are made: every click must
+# stamp its square. Usage: window_click_stress.sh PROGRAM QUICK_CLICKS [RUNS]
 quick_clicks=$2
 runs=${3:-20}
 . "$(dirname "$0")/window_lib.sh"
@@ -12,13 +12,16 @@ failures=0
 for i in $(seq "$runs"); do
     rate=$((2 + i * 7 % 49))
     # Never two clicks within one pass, with room for the load to bunch events: a click every
-    # pass and a half at the slowest.
-    interval=$((1500 / rate + 20 + i * 13 % 100))
+    # pass and a half at the slowest; a stopped pair, whose clicks take two passes each, every
+    # four passes.
+    passes=3
+    [ $((i % 2)) -eq 0 ] && passes=8
+    interval=$((passes * 500 / rate + 20 + i * 13 % 100))
     start 1 --pass-rate "$rate"
     points=""
     for k in 0 1 2 3 4 5 6 7 8 9; do points="$points $((60 + 20 * k)) $((30 + 40 * (i % 5)))"; done
     late=""
-    [ $((i % 2)) -eq 0 ] && late="--stopped $program_pid 400 400"
+    [ $((i % 2)) -eq 0 ] && late="--stopped $program_pid 2 400 400"
     "$quick_clicks" "$window" "$interval" $late $points || fail "run $i: the clicks could not be made"
     at 400 400
     xdotool key Escape; sleep 0.5

@@ -5,6 +5,7 @@
 #include "host/sdl_keys.hpp"
 #include "host/window_layout.hpp"
 #include "options.hpp"
+#include "platform/key_codes.hpp"
 
 namespace ravelpix {
 namespace {
@@ -88,6 +89,66 @@ TEST(Input, APressIsReadWhereItWasMade) {
     input.release(left_button_bit | right_button_bit);
     input.move_pointer(230, 90);
     EXPECT_EQ(input.read_pointer(), (PointerSample{230, 90, 0})) << "a release is read where the pointer is";
+}
+
+// Clicks quicker than the passes, or all sent late together: each its own pass down and then
+// one up, where it was made, so two clicks are never one, nor one stroke.
+TEST(Input, EachClickBetweenTwoReadsHasItsOwnPasses) {
+    Input input;
+    const auto click = [&](int x, int y, std::uint16_t bit) {
+        input.move_pointer(x, y);
+        input.press(bit);
+        input.release(bit);
+    };
+    click(10, 10, left_button_bit);
+    click(20, 10, left_button_bit);
+    click(30, 10, right_button_bit);
+    input.move_pointer(40, 10);
+    for (const PointerSample expected : {PointerSample{10, 10, left_button_bit}, PointerSample{10, 10, 0},
+                                         PointerSample{20, 10, left_button_bit}, PointerSample{20, 10, 0},
+                                         PointerSample{30, 10, right_button_bit}, PointerSample{40, 10, 0}})
+        EXPECT_EQ(input.read_pointer(), expected);
+    EXPECT_FALSE(input.pointer_unread());
+
+    // A key typed after quick clicks does not overtake them.
+    click(10, 10, left_button_bit);
+    click(20, 10, left_button_bit);
+    input.post_key(character_key(escape_key));
+    EXPECT_FALSE(input.take_key(false)) << "a key typed after the clicks waits for their passes";
+    EXPECT_EQ(input.read_pointer(), (PointerSample{10, 10, left_button_bit}));
+    EXPECT_EQ(input.read_pointer(), (PointerSample{10, 10, 0}));
+    EXPECT_TRUE(input.take_key(false));
+    EXPECT_EQ(input.read_pointer(), (PointerSample{20, 10, left_button_bit}));
+    input.move_pointer(40, 10);
+    EXPECT_EQ(input.read_pointer(), (PointerSample{40, 10, 0}));
+
+    // A chord is one click; a click made while another button is held keeps the held one down.
+    input.press(left_button_bit);
+    input.press(right_button_bit);
+    input.release(left_button_bit | right_button_bit);
+    EXPECT_EQ(input.read_pointer(), (PointerSample{40, 10, left_button_bit | right_button_bit}));
+    input.press(right_button_bit);
+    EXPECT_EQ(input.read_pointer(), (PointerSample{40, 10, right_button_bit}));
+    click(50, 10, left_button_bit);
+    click(60, 10, left_button_bit);
+    for (const PointerSample expected : {PointerSample{50, 10, left_button_bit | right_button_bit},
+                                         PointerSample{50, 10, right_button_bit},
+                                         PointerSample{60, 10, left_button_bit | right_button_bit},
+                                         PointerSample{60, 10, right_button_bit}})
+        EXPECT_EQ(input.read_pointer(), expected);
+    input.release(right_button_bit);
+
+    // Clicks made while the program asks for a key are no commands; a flood merges.
+    click(70, 10, left_button_bit);
+    click(80, 10, left_button_bit);
+    input.forget_presses();
+    EXPECT_EQ(input.read_pointer(), (PointerSample{80, 10, 0}));
+    for (int i = 0; i < 1000; ++i) click(i % 200, 20, left_button_bit);
+    int downs = 0;
+    while (input.pointer_unread() || input.buttons().pressed_since_read())
+        downs += input.read_pointer().buttons != 0;
+    EXPECT_GT(downs, 1);
+    EXPECT_LE(downs, 17) << "a flood of clicks queues a few passes, not a thousand";
 }
 
 TEST(WindowKeys, EachKeyPressStandsForItsKey) {

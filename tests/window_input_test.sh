@@ -107,9 +107,10 @@ cmp -s AfterPipe.bas Click.bas || fail "a dropped FIFO changed the canvas"
 ok "a dropped FIFO is refused and the window goes on"
 
 # Quick clicks with every core busy: a press and its release sent together, between two
-# passes, are one pass with the button down where the click was made, also when a move away
-# reaches the program with them (the second run: the program is held stopped meanwhile, as a
-# starved machine holds it). Each of 2 x 100 clicks at 5 passes a second stamps its square.
+# passes, are one pass with the button down where the click was made, also when a second click
+# and a move away reach the program with it (the second run: the program is held stopped
+# meanwhile, as a starved machine holds it). Each of 2 x 100 clicks at 5 passes a second stamps
+# its square.
 busy_cores
 grid=""
 for j in 0 1 2 3 4 5 6 7 8 9; do for i in 0 1 2 3 4 5 6 7 8 9; do grid="$grid $((60 + 20 * i)) $((30 + 20 * j))"; done; done
@@ -118,7 +119,7 @@ for run in settled stopped; do
     if [ "$run" = settled ]; then
         "$quick_clicks" "$window" 330 $grid || fail "the quick clicks could not be made"
     else
-        "$quick_clicks" "$window" 330 --stopped "$program_pid" 400 400 $grid || fail "the late clicks could not be made"
+        "$quick_clicks" "$window" 900 --stopped "$program_pid" 2 400 400 $grid || fail "the late clicks could not be made"
     fi
     at 400 400
     xdotool key Escape; sleep 0.5
@@ -134,7 +135,7 @@ for run in settled stopped; do
     [ -z "$missed" ] || fail "$run quick clicks lost or out of place:$missed"
 done
 idle_cores
-ok "200 quick clicks at 5 passes a second under load, 100 of them late with a move away: each where it was made"
+ok "200 quick clicks at 5 passes a second under load, 100 of them late in pairs with a move away: each where it was made"
 
 # Under a click-to-focus window manager, the click that focuses the window chooses a swatch.
 if command -v openbox >/dev/null; then

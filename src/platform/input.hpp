@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -46,6 +47,9 @@ class ButtonLatch {
     // No button down and none pressed since the last read.
     bool idle() const { return peek() == 0; }
     bool pressed_since_read() const { return m_pressed != 0; }
+    // Every button pressed since the last read is up again: a whole click waits to be read.
+    bool click_made() const { return m_pressed != 0 && (m_pressed & m_held) == 0; }
+    std::uint16_t held() const { return m_held; }
 
   private:
     std::uint16_t m_held = 0;
@@ -94,15 +98,28 @@ class Input {
     // Posted by a host.
     void move_pointer(int screen_x, int screen_y) { m_x = screen_x, m_y = screen_y; }
     // A press is read where it was made: its events may come with the moves after it (a
-    // starved display server sends them late), and the click must not land there.
+    // starved display server sends them late), and the click must not land there. A click
+    // made before the one still unread was read keeps passes of its own: one down, one up
+    // (up to a flood's worth, past which clicks merge into the latest).
     void press(std::uint16_t bit) {
+        if (m_buttons.click_made() && m_due.size() < 2 * max_due_clicks) {
+            const std::uint16_t held = m_buttons.held();
+            m_due.push_back(PointerSample{m_press_x, m_press_y, m_buttons.read()});
+            m_due.push_back(PointerSample{m_press_x, m_press_y, held});
+        }
         if (!m_buttons.pressed_since_read()) m_press_x = m_x, m_press_y = m_y;
         m_buttons.press(bit);
     }
     void release(std::uint16_t bit) { m_buttons.release(bit); }
     // A script's button word, as it is.
-    void set_buttons(std::uint16_t buttons) { m_buttons.set(buttons); }
-    void forget_presses() { m_buttons.forget_presses(); }
+    void set_buttons(std::uint16_t buttons) {
+        m_buttons.set(buttons);
+        m_due.clear();
+    }
+    void forget_presses() {
+        m_buttons.forget_presses();
+        m_due.clear();
+    }
     void post_key(const Key& key) { m_keys.push(key); }
     void post_drop(std::string path, bool local = true) { m_drops.push(Drop{std::move(path), local}); }
     void set_clock(int seconds_since_midnight) { m_clock = seconds_since_midnight; }
@@ -114,18 +131,27 @@ class Input {
     const ButtonLatch& buttons() const { return m_buttons; }
     bool key_waiting() const { return !m_keys.empty(); }
     bool drop_waiting() const { return !m_drops.empty(); }
-    // The pointer is not where the program last read it.
-    bool pointer_unread() const { return m_x != m_read_x || m_y != m_read_y; }
+    // The pointer is not where the program last read it, or a click waits for its passes.
+    bool pointer_unread() const { return !m_due.empty() || m_x != m_read_x || m_y != m_read_y; }
 
     // Read by the program.
     PointerSample read_pointer() {
-        const bool pressed = m_buttons.pressed_since_read();
-        const PointerSample sample{pressed ? m_press_x : m_x, pressed ? m_press_y : m_y, m_buttons.read()};
+        PointerSample sample;
+        if (!m_due.empty()) {
+            sample = m_due.front();
+            m_due.pop_front();
+        } else {
+            const bool pressed = m_buttons.pressed_since_read();
+            sample = {pressed ? m_press_x : m_x, pressed ? m_press_y : m_y, m_buttons.read()};
+        }
         m_read_x = sample.screen_x, m_read_y = sample.screen_y;
         if (m_observer) m_observer->pointer_read(sample);
         return sample;
     }
     std::optional<Key> take_key(bool waited) {
+        // A pass looks for a key once the clicks still due have had their passes, so a key
+        // typed after quick clicks does not overtake them.
+        if (!waited && !m_due.empty()) return std::nullopt;
         std::optional<Key> key = m_keys.pop();
         if (key && m_observer) m_observer->key_taken(*key, waited);
         return key;
@@ -146,6 +172,8 @@ class Input {
         m_x = other.m_x, m_y = other.m_y;
         m_buttons = other.m_buttons;
         m_press_x = other.m_press_x, m_press_y = other.m_press_y;
+        m_due = std::move(other.m_due);
+        other.m_due.clear();
         m_keys = std::move(other.m_keys);
         m_drops = std::move(other.m_drops);
         other.m_keys.clear();
@@ -153,10 +181,12 @@ class Input {
     }
 
   private:
+    static constexpr std::size_t max_due_clicks = 16;
     int m_x = 0;
     int m_y = 0;
     int m_press_x = 0; // where the first press since the last read was made
     int m_press_y = 0;
+    std::deque<PointerSample> m_due; // whole clicks made before the latch's was read
     int m_read_x = -1; // where the last read saw the pointer; nowhere before the first
     int m_read_y = -1;
     ButtonLatch m_buttons;

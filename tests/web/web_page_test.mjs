@@ -214,9 +214,19 @@ try {
     await page.mouse.up();
     await moveTo(200, 180);
     await step(page, 2);
-    const folder = headless(["clock 12:00:00", "move 120 100", "pass", "down", "pass", "up", "move 200 180", "pass", "shot click.png"]);
+    // Two quick clicks before the next pass: each has its passes, down and then up.
+    for (const [x, y] of [[140, 100], [160, 120]]) {
+      await moveTo(x, y);
+      await page.mouse.down();
+      await page.mouse.up();
+    }
+    await moveTo(200, 180);
+    await step(page, 4);
+    const folder = headless(["clock 12:00:00", "move 120 100", "pass", "down", "pass", "up", "move 200 180", "pass",
+                             "move 140 100", "down", "pass", "up", "pass", "move 160 120", "down", "pass", "up", "move 200 180", "pass",
+                             "shot click.png"]);
     const differing = differingPixels(shotOf(folder, "click.png"), await shown(page));
-    check(differing === 0, `a quick click with a move away before the next pass lands where it was made (${differing} pixels differ)`);
+    check(differing === 0, `quick clicks with a move away before the next pass land where they were made, each its own (${differing} pixels differ)`);
     await context.close();
   }
 
