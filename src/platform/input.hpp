@@ -100,7 +100,7 @@ class Input {
     // A press is read where it was made: its events may come with the moves after it (a
     // starved display server sends them late), and the click must not land there. A click
     // made before the one still unread was read keeps passes of its own: one down, one up
-    // (up to a flood's worth, past which clicks merge into the latest).
+    // (up to a flood's worth, past which further clicks merge with the one waiting).
     void press(std::uint16_t bit) {
         if (m_buttons.click_made() && m_due.size() < 2 * max_due_clicks) {
             const std::uint16_t held = m_buttons.held();
