@@ -11,7 +11,7 @@ busy_cores
 failures=0
 for i in $(seq "$runs"); do
     rate=$((2 + i * 7 % 49))
-    # Never two clicks within one pass, with room for the load to bunch events: a click every
+    # Clicks no faster than their passes, with room for the load to bunch events: a click every
     # pass and a half at the slowest; a stopped pair, whose clicks take two passes each, every
     # four passes.
     passes=3
