@@ -172,12 +172,9 @@ class Input {
         m_x = other.m_x, m_y = other.m_y;
         m_buttons = other.m_buttons;
         m_press_x = other.m_press_x, m_press_y = other.m_press_y;
-        m_due = std::move(other.m_due);
-        other.m_due.clear();
-        m_keys = std::move(other.m_keys);
-        m_drops = std::move(other.m_drops);
-        other.m_keys.clear();
-        other.m_drops.clear();
+        m_due = std::exchange(other.m_due, {});
+        m_keys = std::exchange(other.m_keys, {});
+        m_drops = std::exchange(other.m_drops, {});
     }
 
   private:
