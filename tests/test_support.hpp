@@ -95,13 +95,17 @@ inline std::string text_row(const Framebuffer& framebuffer, int row) {
 // A screenshot read back into colour numbers through its colours.
 inline void read_screenshot(const std::string& path, Framebuffer& framebuffer) {
     const RgbImage image = read_png_rgb(path);
-    for (int y = 0; y < screen_height; ++y)
+    Display display(framebuffer);
+    std::uint8_t row[screen_width];
+    for (int y = 0; y < screen_height; ++y) {
         for (int x = 0; x < screen_width; ++x) {
             const std::uint8_t* rgb = &image.rgb[static_cast<std::size_t>((y * image.width + x) * 3)];
             for (std::uint8_t c = 0; c < 16; ++c)
                 if (screen_rgb(c).red == rgb[0] && screen_rgb(c).green == rgb[1] && screen_rgb(c).blue == rgb[2])
-                    framebuffer.row(y)[x] = c;
+                    row[x] = c;
         }
+        display.put_pixels(0, y, row);
+    }
 }
 
 inline std::string read_png_text_row(const std::string& path, int row) {

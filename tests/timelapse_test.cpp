@@ -218,8 +218,7 @@ struct Paint {
 };
 
 void paint(Framebuffer& framebuffer, const PixelRect& rect, std::uint8_t colour) {
-    for (int y = rect.top; y <= rect.bottom; ++y)
-        std::fill(framebuffer.row(y) + rect.left, framebuffer.row(y) + rect.right + 1, colour);
+    Display(framebuffer).fill_box(rect.left, rect.top, rect.right, rect.bottom, colour);
 }
 
 // Shows a screen after every pass, painted as told just before the pass count it names.

@@ -51,16 +51,19 @@ void Display::draw_cell(int row, int column, unsigned char character) {
     const Glyph& glyph = font_glyphs[character];
     const int x = (column - 1) * cell_width;
     const int y = (row - 1) * cell_height;
+    std::uint64_t pixels[cell_height];
     std::uint64_t difference = 0;
-    std::uint8_t* target = m_fb.row(y) + x;
-    for (int line = 0; line < cell_height; ++line, target += screen_width) {
-        const std::uint64_t pixels = spread_bits[glyph[static_cast<std::size_t>(line)]] * m_text_colour;
+    const std::uint8_t* shown = m_fb.row(y) + x;
+    for (int line = 0; line < cell_height; ++line, shown += screen_width) {
+        pixels[line] = spread_bits[glyph[static_cast<std::size_t>(line)]] * m_text_colour;
         std::uint64_t old;
-        std::memcpy(&old, target, sizeof old);
-        difference |= old ^ pixels;
-        std::memcpy(target, &pixels, sizeof pixels);
+        std::memcpy(&old, shown, sizeof old);
+        difference |= old ^ pixels[line];
     }
-    if (difference) m_fb.mark_changed(x, y, x + cell_width - 1, y + cell_height - 1);
+    if (!difference) return;
+    std::uint8_t* target = m_fb.change({x, y, x + cell_width - 1, y + cell_height - 1});
+    for (int line = 0; line < cell_height; ++line, target += screen_width)
+        std::memcpy(target, &pixels[line], sizeof pixels[line]);
 }
 
 // A line end never scrolls: on the last row the cursor stays there, so nothing printed can
