@@ -7,6 +7,7 @@
 
 #include "formats/image_program.hpp"
 #include "platform/key_codes.hpp"
+#include "platform/printable_text.hpp"
 #include "script/recorder.hpp"
 #include "script/script.hpp"
 #include "script/script_reader.hpp"
@@ -17,7 +18,7 @@ namespace ravelpix {
 namespace {
 
 TEST(Script, ParsesEveryCommand) {
-    const auto commands = parse_script("# a comment\n"
+    const auto commands = testing::script_commands("# a comment\n"
                                        "move 639 479   # trailing comment\n"
                                        "down\n"
                                        "up right\n"
@@ -61,7 +62,7 @@ TEST(Script, EveryKeyReadsBackFromItsWord) {
         keys.push_back(named.key);
     for (const Key& key : keys) {
         const std::string word = key_word(key);
-        const auto commands = parse_script("key " + word + "\n");
+        const auto commands = testing::script_commands("key " + word + "\n");
         ASSERT_EQ(commands.size(), 1u) << word;
         ASSERT_EQ(commands[0].keys.size(), 1u) << word;
         EXPECT_EQ(commands[0].keys[0], key) << word;
@@ -94,7 +95,8 @@ TEST(Script, AFileIsCheckedWholeThenReadAsItRuns) {
     while (source.next())
         ++commands;
     EXPECT_EQ(commands, 90000);
-    EXPECT_EQ(source.error(), "line 90001: unknown command 'jump'");
+    ASSERT_TRUE(source.error());
+    EXPECT_EQ(describe(*source.error()), "line 90001: unknown command 'jump'");
 }
 
 TEST(Script, AScriptChangedUnderItsRunEndsTheRunSayingWhy) {
@@ -117,6 +119,81 @@ TEST(Script, AScriptChangedUnderItsRunEndsTheRunSayingWhy) {
     EXPECT_EQ(end.kind, ScriptRunEnd::Kind::script_failed);
     EXPECT_EQ(end.message, "line 90001: unknown command 'jump'");
     EXPECT_EQ(run->program.passes_run(), 90000);
+}
+
+// What a run on a script file came to: how it ended, its passes and its last screen.
+struct FileRun {
+    ScriptRunEnd end;
+    long passes = 0;
+    std::string screen;
+};
+
+FileRun run_file(const std::string& path) {
+    auto opened = open_script(path);
+    if (auto* error = std::get_if<std::string>(&opened)) return {{ScriptRunEnd::Kind::script_failed, *error}, 0, {}};
+    ScriptSource& source = std::get<ScriptSource>(opened);
+    std::optional<OpenedPicture> picture;
+    if (source.first_opened()) picture = *source.first_opened();
+    ScriptFeed feed(std::move(source));
+    const auto run = std::make_unique<ravelpix::Run>(RunSetup{nullptr, std::move(picture), nullptr, feed.reader()});
+    FileRun result{run_on_script(*run, feed), 0, {}};
+    result.passes = run->program.passes_run();
+    const std::uint8_t* pixels = run->framebuffer.data();
+    result.screen.assign(pixels, pixels + screen_width * screen_height);
+    return result;
+}
+
+// A recording cut anywhere (a crash in the middle of a line, a disk that filled up, a power
+// loss that left NUL bytes) replays exactly as far as its last whole line, and says it was
+// cut: a cut inside a number is not taken as another number ("pass 250" as "pass 2").
+TEST(Script, ARecordingCutAnywhereReplaysUpToItsLastWholeLine) {
+    testing::TempFolder folder;
+    std::ifstream in(std::string(RAVELPIX_TEST_SCRIPTS) + "/recorded_session.script", std::ios::binary);
+    const std::string recording((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_GT(recording.size(), 1000u);
+    const std::string cut_path = folder.path("cut.script");
+    const std::string whole_path = folder.path("whole.script");
+    FileRun expected;
+    std::size_t expected_size = std::string::npos;
+    for (std::size_t size = 0; size < recording.size(); ++size) {
+        const std::string kept = recording.substr(0, size);
+        const std::string whole = kept.substr(0, kept.rfind('\n') + 1);
+        if (whole.size() != expected_size) {
+            std::ofstream(whole_path, std::ios::binary) << whole;
+            expected = run_file(whole_path);
+            expected_size = whole.size();
+        }
+        const int cut_line = static_cast<int>(std::count(whole.begin(), whole.end(), '\n')) + 1;
+        // NUL bytes after the cut, as a power loss leaves them up to the end of a block.
+        for (const std::size_t nul_bytes : {std::size_t{0}, 4096 - size % 4096}) {
+            std::ofstream(cut_path, std::ios::binary) << kept << std::string(nul_bytes, '\0');
+            const FileRun cut = run_file(cut_path);
+            const bool inside_a_line = kept.size() + nul_bytes > whole.size();
+            const std::string at = "cut after byte " + std::to_string(size) + " with " + std::to_string(nul_bytes) + " NUL bytes";
+            if (!inside_a_line) {
+                EXPECT_EQ(cut.end.kind, expected.end.kind) << at;
+                continue;
+            }
+            ASSERT_EQ(cut.end.kind, ScriptRunEnd::Kind::cut) << at << ": " << cut.end.message;
+            EXPECT_EQ(cut.end.message, "the recording is cut short inside line " + std::to_string(cut_line) +
+                                           (nul_bytes ? " (NUL bytes)" : " (no line end)") + "; replayed up to there")
+                << at;
+            EXPECT_EQ(cut.passes, expected.passes) << at;
+            EXPECT_TRUE(cut.screen == expected.screen) << at;
+        }
+    }
+}
+
+// A bad line anywhere but in a cut last line is refused whole, as ever; so is a last line
+// with its line end that does not parse.
+TEST(Script, OnlyTheCutLastLineIsLeftOut) {
+    testing::TempFolder folder;
+    const std::string path = folder.path("bad.script");
+    using namespace std::string_literals;
+    for (const std::string& text : {"pass 2\njump\npass 3"s, "pass 2\n\0\0\0\npass"s, "pass 2\npass 25x\n"s}) {
+        std::ofstream(path, std::ios::binary) << text;
+        EXPECT_EQ(run_file(path).end.kind, ScriptRunEnd::Kind::script_failed) << printable(text);
+    }
 }
 
 // A recording's opened and dropped pictures read back from the file, a line at a time, with
@@ -150,13 +227,20 @@ TEST(Script, RecordedPicturesReadBackWithTheirNames) {
     std::vector<std::shared_ptr<const OpenedPicture>> dropped;
     while (const auto command = source.next())
         if (command->kind == ScriptCommand::Kind::dropped) dropped.push_back(command->picture);
-    EXPECT_EQ(source.error(), "");
+    EXPECT_FALSE(source.error());
     ASSERT_EQ(dropped.size(), 2u);
     EXPECT_EQ(dropped[0]->name, names[1]);
     EXPECT_EQ(dropped[0]->picture, Picture{});
     EXPECT_EQ(dropped[1]->name, shown_name(names[2]));
     EXPECT_FALSE(dropped[1]->picture);
     EXPECT_EQ(dropped[1]->error, "No such\nfile");
+}
+
+std::string repeated(std::string_view text, int times) {
+    std::string all;
+    for (int i = 0; i < times; ++i)
+        all += text;
+    return all;
 }
 
 TEST(Script, RejectsMalformedLinesNamingTheLine) {
@@ -179,14 +263,18 @@ TEST(Script, RejectsMalformedLinesNamingTheLine) {
         {"clock 25:00:00\n", "line 1: the hour must be a whole number from 0 to 23, not '25'"},
         {"\n\nclock noon\n", "line 3: clock takes HH:MM:SS"},
         {"shot\n", "line 1: 'shot' takes 1 argument(s)"},
+        // A message quotes at most 80 characters of a line, however long the line.
+        {"jump" + std::string(5000, 'x') + "\n", "line 1: unknown command 'jump" + std::string(76, 'x') + "...'"},
+        {"move " + std::string(1000, '7') + " 3\n",
+         "line 1: X must be a whole number from 0 to 639, not '" + std::string(80, '7') + "...'"},
+        {"key a " + repeated("\xc3\xa9", 81) + "\n", "line 1: unknown key '" + repeated("\xc3\xa9", 80) + "...'"},
+        {"key " + repeated("\x1b", 90) + "\n", "line 1: unknown key '" + repeated("\\x1b", 80) + "...'"},
     };
     for (const Case& c : cases) {
-        try {
-            parse_script(c.script);
-            ADD_FAILURE() << "accepted: " << c.message;
-        } catch (const ScriptError& error) {
-            EXPECT_EQ(std::string(error.what()), c.message);
-        }
+        const auto parsed = parse_script(c.script);
+        const ScriptError* error = std::get_if<ScriptError>(&parsed);
+        ASSERT_TRUE(error) << "accepted: " << c.message;
+        EXPECT_EQ(describe(*error), c.message);
     }
 }
 
@@ -250,14 +338,14 @@ TEST(ScriptRun, AWatchedRunSeesTheStartOfEveryPassAndEndsAsAnUnwatchedOne) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ScriptFeed plain_feed(parse_script(c.script));
+        ScriptFeed plain_feed(testing::script_commands(c.script));
         const auto plain = std::make_unique<ravelpix::Run>(RunSetup{nullptr, std::nullopt, nullptr, plain_feed.reader()});
         EXPECT_EQ(run_on_script(*plain, plain_feed).kind, c.end);
         const long passes = plain->program.passes_run();
 
         std::vector<long> seen;
         std::vector<long> ends;
-        ScriptFeed feed(parse_script(c.script));
+        ScriptFeed feed(testing::script_commands(c.script));
         const auto watched = std::make_unique<ravelpix::Run>(RunSetup{nullptr, std::nullopt, nullptr, feed.reader()});
         const PassWatcher watcher{[&](const Framebuffer& shown, long done) {
                                       EXPECT_EQ(&shown, &watched->framebuffer);

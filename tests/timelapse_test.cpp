@@ -134,7 +134,7 @@ Screen shot_area(const std::string& path, const PixelRect& area) {
     for (std::uint8_t c = 0; c < 16; ++c)
         colour_of[static_cast<std::size_t>(screen_rgb(c).red / 85 * 16 + screen_rgb(c).green / 85 * 4 +
                                            screen_rgb(c).blue / 85)] = c;
-    const RgbImage image = read_png_rgb(path);
+    const RgbImage image = testing::png_image(path);
     Screen screen;
     for (int y = area.top; y <= area.bottom; ++y)
         for (int x = area.left; x <= area.right; ++x) {
@@ -390,11 +390,19 @@ TEST(Timelapse, AFrameTimeSkippedOverSeesTheNextScreenShown) {
 }
 
 TEST(Timelapse, AFrameOutsideItsPictureIsRefused) {
-    AnimatedGif gif(201, 201);
     std::vector<std::uint8_t> pixels(10 * 10);
-    for (const PixelRect& rect : {PixelRect{195, 0, 204, 9}, PixelRect{-1, 0, 8, 9}, PixelRect{5, 5, 4, 4}})
-        EXPECT_THROW(gif.add_frame(rect, pixels.data(), 2), GifError);
+    for (const PixelRect& rect : {PixelRect{195, 0, 204, 9}, PixelRect{-1, 0, 8, 9}, PixelRect{5, 5, 4, 4}}) {
+        AnimatedGif gif(201, 201);
+        gif.add_frame({0, 0, 9, 9}, pixels.data(), 2);
+        gif.add_frame(rect, pixels.data(), 2);
+        gif.add_frame({0, 0, 9, 9}, pixels.data(), 2);
+        EXPECT_EQ(gif.error(), "a GIF frame outside its picture") << rect.left << "," << rect.top;
+        EXPECT_EQ(gif.frames(), 1) << "nothing is made after the error";
+        EXPECT_EQ(gif.finish(), "");
+    }
+    AnimatedGif gif(201, 201);
     gif.add_frame({0, 0, 9, 9}, pixels.data(), 2);
+    EXPECT_FALSE(gif.error());
     EXPECT_EQ(decode_gif(gif.finish()).frames.size(), 1u);
 }
 
@@ -494,7 +502,7 @@ TEST_P(TimelapseRun, EveryFrameIsTheScreenshotAtItsPass) {
     const auto previous = std::filesystem::current_path();
     std::filesystem::current_path(folder.root());
 
-    const std::vector<ScriptCommand> commands = parse_script(read_file(script));
+    const std::vector<ScriptCommand> commands = testing::script_commands(read_file(script));
     const long granted = granted_passes(commands);
     const int speed = c.speed ? *c.speed : std::max<int>(1, static_cast<int>((granted + 14999) / 15000));
 

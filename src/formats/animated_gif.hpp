@@ -1,6 +1,6 @@
 #pragma once
 #include <cstdint>
-#include <stdexcept>
+#include <optional>
 #include <string>
 
 #include "platform/geometry.hpp"
@@ -9,14 +9,11 @@ typedef struct GifFileType GifFileType;
 
 namespace ravelpix {
 
-class GifError : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
-
 // An animated GIF in the 16 screen colours, built in memory: one global palette of exactly
 // the screen colours (4-bit codes), frames that each cover a rectangle of the picture and stay
-// in place for the next one to draw over ("do not dispose"), looping forever.
+// in place for the next one to draw over ("do not dispose"), looping forever. The first step
+// that fails (out of memory, a frame outside the picture) is kept as the GIF's error, and
+// nothing is made after it.
 class AnimatedGif {
   public:
     AnimatedGif(int width, int height);
@@ -29,18 +26,22 @@ class AnimatedGif {
     // colour numbers as they are. Pixels of colour `transparent` (none when -1) leave what
     // the frames before showed there.
     void add_frame(const PixelRect& rect, std::uint8_t* pixels, int delay_cs, int transparent = -1);
-    // The whole file; no frame can be added after it.
+    // The whole file (nothing once error() says why it cannot be had); no frame can be added
+    // after it.
     std::string finish();
+    const std::optional<std::string>& error() const { return m_error; }
 
     int frames() const { return m_frames; }
 
   private:
-    void check(int result, const char* what);
+    bool check(int result, const char* what);
+    void fail(std::string why);
 
     GifFileType* m_gif = nullptr;
     std::string m_bytes;
     int m_width, m_height;
     int m_frames = 0;
+    std::optional<std::string> m_error;
 };
 
 } // namespace ravelpix

@@ -32,6 +32,7 @@ ScriptRunEnd run_on_script(Run& run, ScriptFeed& feed, const PassWatcher& watche
             if (watcher.at_end) watcher.at_end(run.framebuffer, run.program.passes_run());
             if (fed == ScriptFeed::Fed::shot_failed) return {ScriptRunEnd::Kind::shot_failed, feed.error()};
             if (fed == ScriptFeed::Fed::script_failed) return {ScriptRunEnd::Kind::script_failed, feed.error()};
+            if (feed.cut()) return {ScriptRunEnd::Kind::cut, describe(*feed.cut())};
             if (fed == ScriptFeed::Fed::ran_out) return {ScriptRunEnd::Kind::ran_out, {}};
             return {};
         }
@@ -72,6 +73,9 @@ int script_end_status(const std::string& path, const ScriptRunEnd& end) {
     case ScriptRunEnd::Kind::script_failed:
         std::cerr << "ravelpix: " << path << ": " << end.message << "\n";
         return 2;
+    case ScriptRunEnd::Kind::cut:
+        std::cerr << "ravelpix: " << path << ": " << end.message << "\n";
+        return 3;
     case ScriptRunEnd::Kind::ended:
         break;
     }

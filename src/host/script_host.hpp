@@ -12,9 +12,11 @@ namespace ravelpix {
 
 // How a run on a script came to its end.
 struct ScriptRunEnd {
-    enum class Kind { ended, ran_out, shot_failed, script_failed };
+    // cut: the script file ends inside its last line, which did not run.
+    enum class Kind { ended, ran_out, shot_failed, script_failed, cut };
     Kind kind = Kind::ended;
-    // Why a screenshot could not be written, or why the script stopped short ("line N: ...").
+    // Why a screenshot could not be written, why the script stopped short ("line N: ..."), or
+    // where it was cut.
     std::string message;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,8 @@ class ScriptFeed {
     PictureReader reader();
 
     long granted() const { return m_granted; }
+    // Where the script file was cut, if it was: the run ends before that line.
+    const std::optional<CutLine>& cut() const { return m_source.cut(); }
     void used(long passes) { m_granted -= passes; }
     // Why a screenshot could not be written, or why the script stopped short ("line N: ...").
     const std::string& error() const { return m_error; }

@@ -7,20 +7,24 @@ namespace ravelpix {
 
 namespace {
 
-// Why lines stopped coming before the end of the file, if they did.
-std::string read_failure(const TextLines& lines) {
-    if (!lines.error()) return {};
-    return "line " + std::to_string(lines.count() + 1) + ": " + std::strerror(lines.error());
+// Why lines stopped coming before the end of the file.
+ScriptError read_failure(const TextLines& lines) {
+    return {lines.count() + 1, std::strerror(lines.error())};
 }
 
 // The first opened picture once command has been seen.
 std::shared_ptr<const OpenedPicture> note_opened(const std::shared_ptr<const OpenedPicture>& so_far,
-                                                 const ScriptCommand* command) {
-    if (so_far || !command || command->kind != ScriptCommand::Kind::opened) return so_far;
-    return command->picture;
+                                                 const ScriptCommand& command) {
+    if (so_far || command.kind != ScriptCommand::Kind::opened) return so_far;
+    return command.picture;
 }
 
 } // namespace
+
+std::string describe(const CutLine& cut) {
+    return "the recording is cut short inside line " + std::to_string(cut.line) +
+           (cut.nul_bytes ? " (NUL bytes)" : " (no line end)") + "; replayed up to there";
+}
 
 long passes_granted_by(const ScriptCommand& command) {
     if (command.kind == ScriptCommand::Kind::pass) return command.count;
@@ -30,7 +34,7 @@ long passes_granted_by(const ScriptCommand& command) {
 
 ScriptSource::ScriptSource(std::vector<ScriptCommand> commands) : m_commands(std::move(commands)) {
     for (const ScriptCommand& command : m_commands) {
-        m_first_opened = note_opened(m_first_opened, &command);
+        m_first_opened = note_opened(m_first_opened, command);
         m_granted += passes_granted_by(command);
     }
 }
@@ -43,14 +47,16 @@ std::optional<ScriptCommand> ScriptSource::next() {
         if (m_next >= m_commands.size()) return std::nullopt;
         return std::move(m_commands[m_next++]); // each is carried out once
     }
-    if (!m_error.empty()) return std::nullopt;
-    try {
-        while (m_lines->next(m_line))
-            if (auto command = parse_script_line(m_line)) return command;
-        m_error = read_failure(*m_lines);
-    } catch (const ScriptError& error) {
-        m_error = error.what();
+    if (m_error) return std::nullopt;
+    while (m_line.number < m_whole_lines && m_lines->next(m_line)) {
+        ScriptLine parsed = parse_script_line(m_line);
+        if (parsed.error) {
+            m_error = std::move(parsed.error);
+            return std::nullopt;
+        }
+        if (parsed.command) return std::move(parsed.command);
     }
+    if (m_lines->error()) m_error = read_failure(*m_lines);
     return std::nullopt;
 }
 
@@ -61,24 +67,32 @@ std::variant<ScriptSource, std::string> open_script(const std::string& path) {
     // changes nothing.
     std::shared_ptr<const OpenedPicture> opened;
     long granted = 0;
+    int whole_lines = 0;
+    std::optional<CutLine> cut;
     {
         TextLines lines(*file, max_script_line);
         TextLine line;
-        try {
-            while (lines.next(line))
-                if (const auto command = parse_script_line(line)) {
-                    opened = note_opened(opened, &*command);
-                    granted += passes_granted_by(*command);
-                }
-        } catch (const ScriptError& error) {
-            return path + ": " + error.what();
+        while (lines.next(line)) {
+            if (!line.ended) {
+                cut = CutLine{line.number, !line.text.empty() && line.text.back() == '\0'};
+                break;
+            }
+            const ScriptLine parsed = parse_script_line(line);
+            if (parsed.error) return path + ": " + describe(*parsed.error);
+            if (parsed.command) {
+                opened = note_opened(opened, *parsed.command);
+                granted += passes_granted_by(*parsed.command);
+            }
+            whole_lines = line.number;
         }
-        if (lines.error()) return "cannot read script " + path + ": " + read_failure(lines);
+        if (lines.error()) return "cannot read script " + path + ": " + describe(read_failure(lines));
     }
     if (!file->rewind()) return "cannot read script " + path + ": " + std::strerror(errno);
     ScriptSource source(std::move(file));
     source.m_first_opened = std::move(opened);
     source.m_granted = granted;
+    source.m_whole_lines = whole_lines;
+    source.m_cut = cut;
     return source;
 }
 

@@ -36,6 +36,8 @@ class Timelapse {
     // The run ended after `passes` passes: the animation up to there. What the screen showed
     // after the last show() stood for no recorded time and is not in it.
     std::string finish(long passes);
+    // Why the GIF cannot be had (out of memory), once that is so.
+    const std::optional<std::string>& error() const { return m_gif.error(); }
 
   private:
     struct ClockFrame {

@@ -90,14 +90,12 @@ int run_timelapse(const TimelapseRequest& request, std::optional<OpenedPicture> 
                                       progress.update(passes);
                                   },
                                   [&](const Framebuffer&, long passes) { gif = timelapse.finish(passes); }};
-        // A GIF that cannot be built (out of memory) ends the replay where it is: the watcher
-        // is called between the program's runs, so only the host's loop is left behind.
-        try {
-            status = script_end_status(request.script, run_on_script(*run, feed, watcher));
-        } catch (const GifError& error) {
-            std::cerr << "ravelpix: " << request.output << ": " << error.what() << "\n";
-            return 1;
-        }
+        status = script_end_status(request.script, run_on_script(*run, feed, watcher));
+    }
+    // A GIF that could not be built (out of memory) is said after the replay's own word.
+    if (timelapse.error()) {
+        std::cerr << "ravelpix: " << request.output << ": " << *timelapse.error() << "\n";
+        return 1;
     }
     // A recording cut short still makes its time-lapse up to where it ends.
     if (status != 0 && status != 3) return status;
