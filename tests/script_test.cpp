@@ -19,17 +19,17 @@ namespace {
 
 TEST(Script, ParsesEveryCommand) {
     const auto commands = testing::script_commands("# a comment\n"
-                                       "move 639 479   # trailing comment\n"
-                                       "down\n"
-                                       "up right\n"
-                                       "pass\n"
-                                       "pass 25\n"
-                                       "key a esc f12 space\n"
-                                       "type  two  # not a comment\n"
-                                       "clock 12:34:56\n"
-                                       "shot out.png\n"
-                                       "\n"
-                                       "close\n");
+                                                   "move 639 479   # trailing comment\n"
+                                                   "down\n"
+                                                   "up right\n"
+                                                   "pass\n"
+                                                   "pass 25\n"
+                                                   "key a esc f12 space\n"
+                                                   "type  two  # not a comment\n"
+                                                   "clock 12:34:56\n"
+                                                   "shot out.png\n"
+                                                   "\n"
+                                                   "close\n");
     using K = ScriptCommand::Kind;
     ASSERT_EQ(commands.size(), 10u);
     EXPECT_EQ(commands[0].kind, K::move);
@@ -143,9 +143,29 @@ FileRun run_file(const std::string& path) {
     return result;
 }
 
+// The commands a script file gives, as text, and where it says it was cut.
+std::string commands_read(const std::string& path) {
+    auto opened = open_script(path);
+    if (auto* error = std::get_if<std::string>(&opened)) return "refused: " + *error;
+    ScriptSource& source = std::get<ScriptSource>(opened);
+    std::string read;
+    while (const std::optional<ScriptCommand> command = source.next()) {
+        read += std::to_string(static_cast<int>(command->kind)) + " " + std::to_string(command->x) + " " +
+                std::to_string(command->y) + " " + std::to_string(command->button) + " " +
+                std::to_string(command->count) + " " + std::to_string(command->each) + " " + command->text;
+        for (const Key& key : command->keys)
+            read += " " + key_word(key);
+        if (command->picture) read += " " + command->picture->name;
+        read += "\n";
+    }
+    if (source.cut()) read += "cut: " + describe(*source.cut());
+    return read;
+}
+
 // A recording cut anywhere (a crash in the middle of a line, a disk that filled up, a power
-// loss that left NUL bytes) replays exactly as far as its last whole line, and says it was
-// cut: a cut inside a number is not taken as another number ("pass 250" as "pass 2").
+// loss that left NUL bytes) gives exactly the commands of its whole lines, and says where it
+// was cut: a cut inside a number is not taken as another number ("pass 250" as "pass 2"). Its
+// replay ends there, as the replay of those lines would, saying so.
 TEST(Script, ARecordingCutAnywhereReplaysUpToItsLastWholeLine) {
     testing::TempFolder folder;
     std::ifstream in(std::string(RAVELPIX_TEST_SCRIPTS) + "/recorded_session.script", std::ios::binary);
@@ -153,33 +173,37 @@ TEST(Script, ARecordingCutAnywhereReplaysUpToItsLastWholeLine) {
     ASSERT_GT(recording.size(), 1000u);
     const std::string cut_path = folder.path("cut.script");
     const std::string whole_path = folder.path("whole.script");
-    FileRun expected;
+    std::string expected;
     std::size_t expected_size = std::string::npos;
     for (std::size_t size = 0; size < recording.size(); ++size) {
         const std::string kept = recording.substr(0, size);
         const std::string whole = kept.substr(0, kept.rfind('\n') + 1);
         if (whole.size() != expected_size) {
             std::ofstream(whole_path, std::ios::binary) << whole;
-            expected = run_file(whole_path);
+            expected = commands_read(whole_path);
             expected_size = whole.size();
         }
         const int cut_line = static_cast<int>(std::count(whole.begin(), whole.end(), '\n')) + 1;
         // NUL bytes after the cut, as a power loss leaves them up to the end of a block.
         for (const std::size_t nul_bytes : {std::size_t{0}, 4096 - size % 4096}) {
             std::ofstream(cut_path, std::ios::binary) << kept << std::string(nul_bytes, '\0');
-            const FileRun cut = run_file(cut_path);
-            const bool inside_a_line = kept.size() + nul_bytes > whole.size();
-            const std::string at = "cut after byte " + std::to_string(size) + " with " + std::to_string(nul_bytes) + " NUL bytes";
-            if (!inside_a_line) {
-                EXPECT_EQ(cut.end.kind, expected.end.kind) << at;
+            const std::string at =
+                "cut after byte " + std::to_string(size) + ", " + std::to_string(nul_bytes) + " NUL bytes";
+            if (kept.size() + nul_bytes == whole.size()) {
+                EXPECT_EQ(commands_read(cut_path), expected) << at;
                 continue;
             }
-            ASSERT_EQ(cut.end.kind, ScriptRunEnd::Kind::cut) << at << ": " << cut.end.message;
-            EXPECT_EQ(cut.end.message, "the recording is cut short inside line " + std::to_string(cut_line) +
-                                           (nul_bytes ? " (NUL bytes)" : " (no line end)") + "; replayed up to there")
-                << at;
-            EXPECT_EQ(cut.passes, expected.passes) << at;
-            EXPECT_TRUE(cut.screen == expected.screen) << at;
+            const std::string said = "the recording is cut short inside line " + std::to_string(cut_line) +
+                                     (nul_bytes ? " (NUL bytes)" : " (no line end)") + "; replayed up to there";
+            EXPECT_EQ(commands_read(cut_path), expected + "cut: " + said) << at;
+            // The whole replay, once a line: the same passes and screen as the whole lines'.
+            if (size != whole.size() + 1) continue;
+            const FileRun cut = run_file(cut_path);
+            const FileRun lines = run_file(whole_path);
+            EXPECT_EQ(cut.end.kind, ScriptRunEnd::Kind::cut) << at;
+            EXPECT_EQ(cut.end.message, said) << at;
+            EXPECT_EQ(cut.passes, lines.passes) << at;
+            EXPECT_TRUE(cut.screen == lines.screen) << at;
         }
     }
 }

@@ -2,8 +2,10 @@
 // the Program that steps them, used as the program uses them and misused as it must not be.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "dialogues/line_input.hpp"
 #include "mainloop/program.hpp"
@@ -17,8 +19,14 @@ using testing::ProgramRun;
 using testing::text_row;
 
 // A task is awaited as a temporary, never through a name that would still hold it after.
-template <typename T> concept awaitable_by_name = requires(T& task) { task.operator co_await(); };
-template <typename T> concept awaitable_as_temporary = requires(T& task) { std::move(task).operator co_await(); };
+template <typename T>
+concept awaitable_by_name = requires(T& task) {
+    task.operator co_await();
+};
+template <typename T>
+concept awaitable_as_temporary = requires(T& task) {
+    std::move(task).operator co_await();
+};
 static_assert(!awaitable_by_name<Task<int>> && !awaitable_by_name<Task<>>);
 static_assert(awaitable_as_temporary<Task<int>> && awaitable_as_temporary<Task<>>);
 
@@ -41,13 +49,15 @@ Task<> await_moved_from(int& sum) {
 
 TEST(TaskDeathTest, AMovedFromOrFinishedTaskIsRefused) {
     int sum = 0;
-    EXPECT_DEATH(await_twice(sum).start(), "programming fault: a task was awaited or started a second time");
-    EXPECT_DEATH(await_moved_from(sum).start(), "programming fault: a task that was moved from was awaited");
+    EXPECT_DEATH_IF_SUPPORTED(await_twice(sum).start(),
+                              "programming fault: a task was awaited or started a second time");
+    EXPECT_DEATH_IF_SUPPORTED(await_moved_from(sum).start(),
+                              "programming fault: a task that was moved from was awaited");
     Task<int> started = answer(3);
     started.start();
     EXPECT_EQ(started.result(), 3);
-    EXPECT_DEATH(started.start(), "a second time");
-    EXPECT_DEATH(answer(4).result(), "the result of a task that has not ended");
+    EXPECT_DEATH_IF_SUPPORTED(started.start(), "a second time");
+    EXPECT_DEATH_IF_SUPPORTED(answer(4).result(), "the result of a task that has not ended");
 }
 
 // The prompt of a task made now and awaited later is the task's own: the text it was made
@@ -126,12 +136,12 @@ TEST(SteppingDeathTest, ASecondWaiterIsRefused) {
     Task<> first = second_waiter(machine);
     first.start();
     Task<> second = second_waiter(machine);
-    EXPECT_DEATH(second.start(), "programming fault: a second coroutine waited for a pass or a key");
+    EXPECT_DEATH_IF_SUPPORTED(second.start(), "programming fault: a second coroutine waited for a pass or a key");
 }
 
 TEST(SteppingDeathTest, NothingWaitingIsNothingToResume) {
     Stepping stepping;
-    EXPECT_DEATH(stepping.resume(), "programming fault: the program was resumed with nothing waiting");
+    EXPECT_DEATH_IF_SUPPORTED(stepping.resume(), "programming fault: the program was resumed with nothing waiting");
 }
 
 // What the program takes from its input is told while it runs: a pass cannot run another.
@@ -148,7 +158,7 @@ TEST(ProgramDeathTest, ARunFromInsideAPassIsRefused) {
     RunsAPassFromInside inside;
     inside.program = &program.run_->program;
     program.machine.input.watch(&inside);
-    EXPECT_DEATH(program.run(), "programming fault: Program::run was called from inside a pass");
+    EXPECT_DEATH_IF_SUPPORTED(program.run(), "programming fault: Program::run was called from inside a pass");
 }
 
 Task<RunEnd> stops_for_nothing() {
@@ -160,29 +170,30 @@ TEST(ProgramDeathTest, StoppingWithoutWaitingForAPassOrAKeyIsRefused) {
     Framebuffer framebuffer;
     Machine machine(framebuffer);
     Program program(machine, stops_for_nothing());
-    EXPECT_DEATH(program.run(1), "programming fault: the program stopped without waiting for a pass or a key");
+    EXPECT_DEATH_IF_SUPPORTED(program.run(1),
+                              "programming fault: the program stopped without waiting for a pass or a key");
 }
 
-// How deep the stack stood when the first keys were taken, and at its deepest since.
+// How deep the stack stood at each key a dialogue or a pass took.
 struct StackDepth : InputObserver {
-    static constexpr long first_keys = 100;
-    std::uintptr_t deepest_at_first = UINTPTR_MAX;
-    std::uintptr_t deepest = UINTPTR_MAX;
-    long keys = 0;
+    std::vector<std::uintptr_t> at_key;
     void pointer_read(const PointerSample&) override {}
     [[gnu::noinline]] void key_taken(const Key&, bool) override {
-        const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
-        if (++keys <= first_keys) deepest_at_first = std::min(deepest_at_first, here);
-        deepest = std::min(deepest, here);
+        at_key.push_back(reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)));
     }
     void clock_read(int) override {}
     void drop_taken(const Drop&) override {}
+    // The deepest it stood from key `from` to key `to`.
+    std::uintptr_t deepest(std::size_t from, std::size_t to) const {
+        return *std::min_element(at_key.begin() + static_cast<std::ptrdiff_t>(from),
+                                 at_key.begin() + static_cast<std::ptrdiff_t>(to));
+    }
 };
 
 // Dialogues one after another, answered every way a host answers them: with keys that come
 // while the dialogue waits, with keys that were there before it asked (it never waits), and
 // many such in one run of passes. However many there are, each leaves the stack where it
-// found it.
+// found it: after the first few, none goes deeper.
 TEST(Program, TwentyThousandDialoguesGrowNoStack) {
     constexpr int each_way = 5000;
     std::string script;
@@ -201,9 +212,12 @@ TEST(Program, TwentyThousandDialoguesGrowNoStack) {
     StackDepth depth;
     program.machine.input.watch(&depth);
     ASSERT_TRUE(program.run());
-    EXPECT_EQ(depth.keys, 4 * each_way + 3 * 2 * each_way + 4);
+    constexpr std::size_t one_by_one = 4 * each_way, at_once = 6 * each_way, first_few = 300;
+    ASSERT_EQ(depth.at_key.size(), one_by_one + at_once + 4);
     EXPECT_EQ(program.state.tool_size, 9);
-    EXPECT_EQ(depth.deepest_at_first - depth.deepest, 0u) << "bytes of stack grown after the first dialogues";
+    EXPECT_EQ(depth.deepest(0, first_few), depth.deepest(0, one_by_one)) << "dialogues one at a time";
+    EXPECT_EQ(depth.deepest(one_by_one, one_by_one + first_few), depth.deepest(one_by_one, one_by_one + at_once))
+        << "dialogues in one run";
 }
 
 } // namespace

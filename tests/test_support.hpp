@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "fake_file_calls.hpp"
 #include "formats/picture.hpp"
 #include "formats/picture_files.hpp"
 #include "formats/png_reader.hpp"
-#include "fake_file_calls.hpp"
 #include "host/script_host.hpp"
 #include "mainloop/run_flow.hpp"
 #include "platform/font.hpp"

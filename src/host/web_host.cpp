@@ -4,12 +4,12 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <emscripten/eventloop.h>
 #include <emscripten/html5.h>
 #include <unistd.h>
 
 #include "host/page_input.hpp"
+#include "platform/clock.hpp"
 #include "platform/screen_colours.hpp"
 
 namespace ravelpix {
@@ -39,10 +39,15 @@ EM_JS(void, show_screen, (const std::uint8_t* pixels, const std::uint8_t* palett
 
 EM_JS(double, now_ms, (), { return performance.now(); });
 EM_JS(double, wall_ms, (), { return Date.now(); });
-EM_JS(int, local_seconds, (), {
-    const d = new Date();
-    return d.getHours() * 3600 + d.getMinutes() * 60 + d.getSeconds();
-});
+
+WallTime wall_now() {
+    const auto ms = static_cast<std::int64_t>(wall_ms());
+    return {ms / 1000, static_cast<long>(ms % 1000 * 1000000)};
+}
+
+int clock_at(std::int64_t second) {
+    return local_seconds_since_midnight(static_cast<std::time_t>(second));
+}
 
 constexpr std::array<std::uint8_t, 48> palette_bytes = [] {
     std::array<std::uint8_t, 48> bytes{};
@@ -58,7 +63,8 @@ constexpr std::array<std::uint8_t, 48> palette_bytes = [] {
 } // namespace
 
 WebHost::WebHost(int pass_rate, bool stepping, PictureReader read_picture)
-    : m_pass_rate(pass_rate), m_stepping(stepping), m_read_picture(std::move(read_picture)) {}
+    : m_pass_rate(pass_rate), m_stepping(stepping), m_read_picture(std::move(read_picture)),
+      m_pacing(pass_rate, wall_now()) {}
 
 void WebHost::new_run() {
     // A run starts with the unsaved picture of an earlier visit if the page brought one back
@@ -81,8 +87,8 @@ void WebHost::new_run() {
     m_file_calls.keep_for(m_keeping.get());
     tell_page_run_started(*m_keeping);
     m_show_all = true;
-    if (!m_stepping) m_run->machine.input.set_clock(local_seconds());
-    m_run->program.run(0);
+    if (!m_stepping) m_run->machine.input.set_clock(clock_at(wall_now().second));
+    m_outcome = m_run->program.run(0);
 }
 
 // The page brings up the on-screen keyboard while the program waits for a key.
@@ -96,21 +102,25 @@ void WebHost::start() {
     new_run();
     tell_waiting();
     present();
-    m_next_pass_ms = now_ms();
+    m_pacing = PassPacing(m_pass_rate, wall_now());
     if (!m_stepping) schedule();
 }
 
-void WebHost::advance() {
-    const double started = now_ms();
+void WebHost::run_granted() {
     for (;;) {
         const long before = m_run->program.passes_run();
-        const Outcome outcome = m_run->program.run(m_granted);
+        m_outcome = m_run->program.run(m_granted);
         m_granted -= m_run->program.passes_run() - before;
-        if (!outcome.ended()) break;
+        if (!m_outcome.ended()) break;
         // The farewell's key ended the run: the next one starts at once.
         new_run();
     }
     m_granted = 0;
+}
+
+void WebHost::advance() {
+    const double started = now_ms();
+    run_granted();
     m_last_run_ms = now_ms() - started;
     tell_waiting();
     present();
@@ -130,22 +140,16 @@ void WebHost::step(long passes) {
     advance();
 }
 
-// The passes due since the last that ran, at the pass rate, never more than a second's worth.
-long WebHost::passes_due(double now) {
-    const double pass_ms = 1000.0 / m_pass_rate;
-    if (m_next_pass_ms < now - 1000.0) m_next_pass_ms = now - 1000.0;
-    long due = 0;
-    for (; m_next_pass_ms <= now; m_next_pass_ms += pass_ms)
-        ++due;
-    return due;
-}
-
-// Runs the passes that are due in real time, then asks for what comes next.
+// Runs the passes that are due in real time, each with the clock at the second it fell due
+// in, and what a waiting dialogue can answer.
 void WebHost::run_due() {
-    Input& in = input();
-    const long due = passes_due(now_ms());
-    in.set_clock(local_seconds());
-    if (!waiting_for_key()) m_granted = due;
+    const DuePasses due = m_pacing.take_due(wall_now());
+    for (const DuePasses::Run& part : due.runs) {
+        if (part.passes == 0) continue;
+        input().set_clock(clock_at(part.second));
+        if (!waiting_for_key()) m_granted = part.passes;
+        run_granted();
+    }
     advance();
 }
 
@@ -164,16 +168,17 @@ void WebHost::on_timeout(void* data) {
     host->schedule();
 }
 
-// While the buttons are up, nothing waits and the pointer stands, a pass changes nothing but
-// the clock: the page then sleeps till the next second (what the passes drew is shown
-// already). A dialogue waiting for a key sleeps till input comes.
+// While the passes to come change nothing but the clock, the page sleeps till its next second
+// (what the passes drew is shown already). A dialogue waiting for a key sleeps till input
+// comes.
 void WebHost::schedule() {
     if (m_frame_asked || m_timeout) return;
     const Input& in = input();
     if (waiting_for_key() && !in.key_waiting()) return;
-    const bool idle = in.buttons().idle() && !in.key_waiting() && !in.drop_waiting() && !in.pointer_unread();
-    if (idle) {
-        m_timeout = emscripten_set_timeout(on_timeout, 1001.0 - std::fmod(wall_ms(), 1000.0), this);
+    if (passes_idle(m_outcome, in)) {
+        const WallTime now = wall_now();
+        const std::int64_t wait_ns = nanoseconds_between(now, WallTime{now.second + 1, 1000000});
+        m_timeout = emscripten_set_timeout(on_timeout, static_cast<double>(wait_ns) / 1e6, this);
         return;
     }
     m_frame_asked = true;

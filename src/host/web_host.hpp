@@ -4,6 +4,7 @@
 
 #include "host/page_file_calls.hpp"
 #include "host/page_keeping.hpp"
+#include "host/pass_pacing.hpp"
 #include "mainloop/run.hpp"
 
 namespace ravelpix {
@@ -40,14 +41,15 @@ class WebHost {
   private:
     Input& input() { return m_run->machine.input; }
     const Input& input() const { return m_run->machine.input; }
-    // Runs the granted passes, and what waits for a key, a new run after each that ends.
+    // Runs the granted passes, and what waits for a key, a new run after each that ends; advance
+    // then shows what they did.
+    void run_granted();
     void advance();
     void new_run();
     void tell_waiting();
     void present();
     // Real time: the passes due, then the next frame, or a sleep till input or the clock's
     // next second.
-    long passes_due(double now);
     void run_due();
     void schedule();
     void before_input();
@@ -60,12 +62,13 @@ class WebHost {
     PictureReader m_read_picture;
     KeepingFileCalls m_file_calls;
     std::unique_ptr<Run> m_run;
+    Outcome m_outcome;                      // where the run stopped last
     std::unique_ptr<PageKeeping> m_keeping; // the run's copy for the browser's storage
     bool m_told_waiting = false;            // what the page was last told
     long m_passes_before = 0; // run by the runs before this one
     long m_granted = 0;
     double m_last_run_ms = 0;
-    double m_next_pass_ms = 0;
+    PassPacing m_pacing;
     bool m_frame_asked = false;
     long m_timeout = 0;
     bool m_show_all = true;

@@ -268,8 +268,8 @@ ScriptLine parse_script_line(const TextLine& line) {
     const bool blank_so_far = line.text.find_first_not_of(" \t") == std::string::npos;
     if (words.empty() && !(line.cut && blank_so_far)) return {};
     if (line.cut)
-        return {std::nullopt, ScriptError{line.number, "the line is longer than " + std::to_string(max_script_line) +
-                                                           " characters"}};
+        return {std::nullopt,
+                ScriptError{line.number, "the line is longer than " + std::to_string(max_script_line) + " characters"}};
     // The text of 'type' is the rest of the line, taken literally.
     const std::string_view text = line.text;
     LineParser parser(line.number, text.substr(text.find_first_not_of(" \t")));
