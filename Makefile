@@ -30,13 +30,15 @@ sanitize: deps
 test: unit-tests web-test wasm-unit-tests sanitize
 
 # The browser tests (the page against the headless host; the page on phones, tablets and
-# desktops) and their driver, pinned in tests/web/package-lock.json; it downloads no browser.
+# desktops; the page in Chromium, Firefox ESR and WebKitGTK) and their drivers, pinned in
+# tests/web/package-lock.json; they download no browser.
 web-test: web
 	cd tests/web && npm ci --no-audit --no-fund --loglevel=error
 	cd tests/web && node web_equivalence_test.mjs $(CURDIR)/$(BUILD)/ravelpix $(CURDIR)/$(WEB_BUILD)/site \
 		$(CURDIR)/tests/scripts/web_session.script
 	cd tests/web && node web_page_test.mjs $(CURDIR)/$(BUILD)/ravelpix $(CURDIR)/$(WEB_BUILD)/site $(CURDIR)/$(BUILD)/tests/png_samples
 	cd tests/web && node timelapse_chromium_test.mjs $(CURDIR)/$(BUILD)/ravelpix $(CURDIR)/tests/scripts/recorded_session.script
+	cd tests/web && node web_engines_test.mjs $(CURDIR)/$(BUILD)/ravelpix $(CURDIR)/$(WEB_BUILD)/site $(CURDIR)/$(BUILD)/tests/png_samples
 
 bench: build
 	./$(BUILD)/bench/ravelpix_bench --benchmark_repetitions=10 --benchmark_report_aggregates_only=true

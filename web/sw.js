@@ -1,21 +1,24 @@
-// Keeps the site, so the page loads and works with the network off after one visit. The
-// network comes first (a new build is seen at once); the kept copy when it cannot be reached.
+// Keeps the site, so the page loads and works with the network off after one visit (after two
+// in a browser whose service worker has no HTTP cache to take the page from). The network comes first (a new build is seen at once); the kept copy when it cannot be reached.
 "use strict";
 const keptSite = "ravelpix-site";
-const siteFiles = ["page.js", "ravelpix.js", "ravelpix.wasm", "ravelpix.svg", "manifest.webmanifest"];
+// The page has kept its program (page.js) already; what else the first visit fetched is taken
+// from the browser's HTTP cache, not fetched again. The page itself (asked for as ./ or
+// index.html, perhaps with a query), its script and its icon were fetched by the browser: where
+// it has no cache to take them from, they are kept when the next visit fetches them. The
+// manifest, which a browser may not have asked for yet, is fetched if it must be.
+const keptFiles = [["page.js", "only-if-cached"], ["ravelpix.svg", "only-if-cached"], ["ravelpix.js", "force-cache"],
+                   ["ravelpix.wasm", "force-cache"], ["manifest.webmanifest", "force-cache"]];
 
-// The page has kept its program (page.js); the rest of what the first visit fetched is taken
-// from the browser's cache where it has one, not fetched again. The page itself, asked for as
-// ./ or index.html, perhaps with a query, is kept as index.html.
 async function keepSite() {
   const cache = await caches.open(keptSite);
   const pages = await self.clients.matchAll({ includeUncontrolled: true, type: "window" });
-  const wanted = [...siteFiles.map((file) => [file, file]), ["index.html", pages.length ? pages[0].url : "./"]];
-  await Promise.all(wanted.map(async ([name, address]) => {
+  const wanted = [...keptFiles.map(([file, mode]) => [file, file, mode]),
+                  ["index.html", pages.length ? pages[0].url : "./", "only-if-cached"]];
+  await Promise.all(wanted.map(async ([name, address, mode]) => {
     if (await cache.match(name)) return;
-    const response = await fetch(new Request(address, { cache: "force-cache" }));
-    if (!response.ok) throw new Error(`${address}: ${response.status}`);
-    await cache.put(name, response);
+    const response = await fetch(new Request(address, { cache: mode, mode: "same-origin" })).catch(() => null);
+    if (response && response.ok) await cache.put(name, response);
   }));
 }
 

@@ -10,12 +10,13 @@ const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "applic
                 ".png": "image/png" };
 
 // Serves the files of one folder; resolves to the server, its address and the paths asked
-// for, in order.
-export async function serveSite(site) {
+// for, in order. A path that hold(path) gives a promise for is answered once it settles.
+export async function serveSite(site, hold = () => null) {
   const requests = [];
-  const server = http.createServer((request, response) => {
+  const server = http.createServer(async (request, response) => {
     const asked = new URL(request.url, "http://127.0.0.1").pathname;
     requests.push(asked);
+    await hold(asked);
     const name = path.join(site, path.basename(asked) || "index.html");
     if (!fs.existsSync(name)) { response.writeHead(404); response.end(); return; }
     response.writeHead(200, { "Content-Type": types[path.extname(name)] || "application/octet-stream" });
