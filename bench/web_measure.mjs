@@ -29,7 +29,8 @@ async function pageUntil(page, condition) {
 }
 const shown = (page) => pageUntil(page, () => window.ravelpix !== undefined && window.ravelpix.frames() > 0);
 
-// `make serve-web` behind a loopback relay that counts the bytes it sends to the browser.
+// `make serve-web` behind a loopback relay that counts the bytes it sends to the browser (and
+// its own address, for Lighthouse, which waits in vain on the relay's connections).
 async function servedAndCounted() {
   const child = spawn("python3", [path.resolve("scripts/serve-web.py"), site, "0"], { stdio: ["ignore", "pipe", "inherit"] });
   const port = await new Promise((resolve, reject) => {
@@ -45,7 +46,8 @@ async function servedAndCounted() {
     for (const end of [socket, upstream]) end.on("error", () => { socket.destroy(); upstream.destroy(); });
   });
   await new Promise((resolve) => relay.listen(0, "127.0.0.1", resolve));
-  return { counted, address: `http://127.0.0.1:${relay.address().port}/`, stop: () => { relay.close(); child.kill(); } };
+  return { counted, address: `http://127.0.0.1:${relay.address().port}/`, direct: `http://127.0.0.1:${port}/`,
+           stop: () => { relay.close(); child.kill(); } };
 }
 
 async function cpuOver(seconds) {
@@ -162,7 +164,7 @@ for (const f of results) {
 if (!chosen.length || chosen.includes("chromium")) {
   const served = await servedAndCounted();
   const report = path.resolve("build-web/lighthouse.json");
-  execFileSync(path.join(tests, "node_modules/.bin/lighthouse"), [served.address, "--quiet", "--output=json", `--output-path=${report}`,
+  execFileSync(path.join(tests, "node_modules/.bin/lighthouse"), [served.direct, "--quiet", "--output=json", `--output-path=${report}`,
     `--chrome-flags=--headless=new --disable-gpu --no-first-run ${process.getuid() === 0 ? "--no-sandbox" : ""}`],
     { env: { ...process.env, CHROME_PATH: "/usr/bin/chromium" }, stdio: ["ignore", "ignore", "inherit"] });
   served.stop();

@@ -356,8 +356,8 @@ if (typeof WebAssembly !== "object" || typeof WebAssembly.instantiate !== "funct
 }
 
 // The program's script and wasm are fetched at once, side by side, by the page itself, and
-// the wasm compiles as it comes. The service worker keeps these very responses: a browser
-// whose service worker cannot reach its HTTP cache would fetch them all again.
+// the wasm compiles as it comes. The service worker keeps these very responses: where it cannot
+// reach the browser's HTTP cache it would fetch them again for itself.
 const siteCache = "ravelpix-site"; // the name sw.js keeps the site under
 const keptCopies = [];
 function fetchKept(file) {
