@@ -12,6 +12,7 @@
 #include "mainloop/run.hpp"
 #include "platform/random.hpp"
 #include "script/recorder.hpp"
+#include "script/run_digest.hpp"
 #include "test_support.hpp"
 
 namespace ravelpix {
@@ -129,14 +130,14 @@ TEST(PassPacing, IdleMinutesAreOneIdleLineOfTheRecording) {
     std::FILE* file = std::tmpfile();
     ASSERT_TRUE(file);
     {
-        Recorder recorder(file, "idle.script");
+        Recorder recorder(file, "idle.script", 500);
         const auto run = std::make_unique<ravelpix::Run>(RunSetup{});
         run->machine.input.watch(&recorder);
         Random random;
         PacedHost host(*run, {1700000000, 654 * ms});
         while (host.now.second < 1700000600)
             host.sleep(host.run_due(), static_cast<std::int64_t>(random.random_unit() * 3.3e8f));
-        recorder.finish();
+        recorder.finish(RunDigest().line(read_canvas(run->framebuffer)));
         ASSERT_FALSE(recorder.error());
     }
     const std::vector<std::string> lines = lines_of(file);

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace ravelpix {
 
@@ -12,18 +13,23 @@ ScriptError read_failure(const TextLines& lines) {
     return {lines.count() + 1, std::strerror(lines.error())};
 }
 
-// The first opened picture once command has been seen.
-std::shared_ptr<const OpenedPicture> note_opened(const std::shared_ptr<const OpenedPicture>& so_far,
-                                                 const ScriptCommand& command) {
-    if (so_far || command.kind != ScriptCommand::Kind::opened) return so_far;
-    return command.picture;
-}
-
 } // namespace
 
 std::string describe(const CutLine& cut) {
     return "the recording is cut short inside line " + std::to_string(cut.line) +
            (cut.nul_bytes ? " (NUL bytes)" : " (no line end)") + "; replayed up to there";
+}
+
+std::optional<ScriptError> ScriptFacts::note(const ScriptCommand& command) {
+    const bool first = !std::exchange(any_command, true);
+    granted += passes_granted_by(command);
+    if (command.kind == ScriptCommand::Kind::opened && !first_opened) first_opened = command.picture;
+    if (command.kind == ScriptCommand::Kind::recording) {
+        if (!first) return ScriptError{command.line, "'recording' stands only on a recording's first line"};
+        recorded_pass_rate = command.each;
+    }
+    if (command.kind == ScriptCommand::Kind::digest) has_digest = true;
+    return std::nullopt;
 }
 
 long passes_granted_by(const ScriptCommand& command) {
@@ -33,10 +39,8 @@ long passes_granted_by(const ScriptCommand& command) {
 }
 
 ScriptSource::ScriptSource(std::vector<ScriptCommand> commands) : m_commands(std::move(commands)) {
-    for (const ScriptCommand& command : m_commands) {
-        m_first_opened = note_opened(m_first_opened, command);
-        m_granted += passes_granted_by(command);
-    }
+    for (const ScriptCommand& command : m_commands)
+        m_facts.note(command);
 }
 
 ScriptSource::ScriptSource(std::unique_ptr<RegularFile> file)
@@ -65,8 +69,7 @@ std::variant<ScriptSource, std::string> open_script(const std::string& path) {
     if (!file->is_open()) return "cannot read script " + path + ": " + file->error();
     // Every line is parsed before the first runs, so that a script that does not parse
     // changes nothing.
-    std::shared_ptr<const OpenedPicture> opened;
-    long granted = 0;
+    ScriptFacts facts;
     int whole_lines = 0;
     std::optional<CutLine> cut;
     {
@@ -79,18 +82,15 @@ std::variant<ScriptSource, std::string> open_script(const std::string& path) {
             }
             const ScriptLine parsed = parse_script_line(line);
             if (parsed.error) return path + ": " + describe(*parsed.error);
-            if (parsed.command) {
-                opened = note_opened(opened, *parsed.command);
-                granted += passes_granted_by(*parsed.command);
-            }
+            if (parsed.command)
+                if (const auto misplaced = facts.note(*parsed.command)) return path + ": " + describe(*misplaced);
             whole_lines = line.number;
         }
         if (lines.error()) return "cannot read script " + path + ": " + describe(read_failure(lines));
     }
     if (!file->rewind()) return "cannot read script " + path + ": " + std::strerror(errno);
     ScriptSource source(std::move(file));
-    source.m_first_opened = std::move(opened);
-    source.m_granted = granted;
+    source.m_facts = std::move(facts);
     source.m_whole_lines = whole_lines;
     source.m_cut = cut;
     return source;
