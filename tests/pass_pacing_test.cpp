@@ -94,16 +94,16 @@ TEST(PassPacing, EverySecondHasItsWholeCountHoweverTheLooksFall) {
 struct PacedHost {
     PacedHost(Run& stepped, WallTime start) : run(stepped), pacing(500, start), now(start) {
         run.machine.input.set_clock(static_cast<int>(start.second % 86400));
-        outcome = run.program.run(0);
+        run.program.run(0);
     }
     // Runs what is due; true when the host would now sleep till the clock's next second.
     bool run_due() {
         for (const DuePasses::Run& part : pacing.take_due(now).runs)
             if (part.passes > 0) {
                 run.machine.input.set_clock(static_cast<int>(part.second % 86400));
-                outcome = run.program.run(part.passes);
+                run.program.run(part.passes);
             }
-        return passes_idle(outcome, run.machine.input);
+        return passes_idle(run.program, run.machine.input);
     }
     void sleep(bool idle, std::int64_t late_ns) {
         now = later(idle ? WallTime{now.second + 1, 1 * ms} : pacing.next_due(), late_ns);
@@ -112,7 +112,6 @@ struct PacedHost {
     Run& run;
     PassPacing pacing;
     WallTime now;
-    Outcome outcome;
 };
 
 std::vector<std::string> lines_of(std::FILE* file) {

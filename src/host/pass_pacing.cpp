@@ -40,8 +40,8 @@ WallTime PassPacing::next_due() const {
     return {m_second, static_cast<long>(std::int64_t{m_index} * nanoseconds_per_second / m_rate)};
 }
 
-bool passes_idle(const Outcome& outcome, const Input& input) {
-    return !outcome.last_pass_drew && input.buttons().idle() && !input.key_waiting() && !input.drop_waiting() &&
+bool passes_idle(const Program& program, const Input& input) {
+    return !program.last_pass_drew() && input.buttons().idle() && !input.key_waiting() && !input.drop_waiting() &&
            !input.pointer_unread();
 }
 

@@ -62,6 +62,6 @@ class PassPacing {
 // clock's next second or input: the last pass drew nothing (what it did, such as taking a
 // dropped picture, may show only in the pass after it), no button is down or pressed, no key
 // or drop waits, and the pointer stands where the last pass read it.
-bool passes_idle(const Outcome& outcome, const Input& input);
+bool passes_idle(const Program& program, const Input& input);
 
 } // namespace ravelpix

@@ -287,8 +287,8 @@ std::optional<WindowEnd> SdlHost::run_due(Run& run, DuePasses& due, long passes)
 }
 
 // The passes to come change nothing but the clock, and what the last ones drew is shown.
-bool SdlHost::idle(const Run& run, const Outcome& outcome) const {
-    return !m_played && passes_idle(outcome, *m_target) && !run.framebuffer.changed() && m_display_fd >= 0;
+bool SdlHost::idle(const Run& run) const {
+    return !m_played && passes_idle(run.program, *m_target) && !run.framebuffer.changed() && m_display_fd >= 0;
 }
 
 void SdlHost::move_pointer_to(int screen_x, int screen_y) {
@@ -374,7 +374,7 @@ void SdlHost::sleep(const Run& run, const Outcome& outcome) {
     if (waits && m_played) return;
     const WallTime now = wall_now();
     const bool paced = m_pass_rate > 0;
-    const bool idle_now = !waits && paced && idle(run, outcome);
+    const bool idle_now = !waits && paced && idle(run);
     std::int64_t wait_ns = waits ? nanoseconds_per_second : paced ? nanoseconds_between(now, m_pacing->next_due()) : 0;
     // Just after the clock's next second, so that its first pass is due.
     if (idle_now) wait_ns = std::max(wait_ns, nanoseconds_between(now, WallTime{now.second + 1, 1000000}));

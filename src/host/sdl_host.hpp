@@ -78,7 +78,7 @@ class SdlHost {
     void present_if_due();
     void present();
     void draw_scaled(SDL_Surface* surface, const Framebuffer::Area& area);
-    bool idle(const Run& run, const Outcome& outcome) const;
+    bool idle(const Run& run) const;
     void sleep(const Run& run, const Outcome& outcome);
     void sleep_until_input(int timeout_ms);
     void move_pointer_to(int screen_x, int screen_y);

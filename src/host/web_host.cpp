@@ -88,7 +88,7 @@ void WebHost::new_run() {
     tell_page_run_started(*m_keeping);
     m_show_all = true;
     if (!m_stepping) m_run->machine.input.set_clock(clock_at(wall_now().second));
-    m_outcome = m_run->program.run(0);
+    m_run->program.run(0);
 }
 
 // The page brings up the on-screen keyboard while the program waits for a key.
@@ -109,9 +109,9 @@ void WebHost::start() {
 void WebHost::run_granted() {
     for (;;) {
         const long before = m_run->program.passes_run();
-        m_outcome = m_run->program.run(m_granted);
+        const Outcome outcome = m_run->program.run(m_granted);
         m_granted -= m_run->program.passes_run() - before;
-        if (!m_outcome.ended()) break;
+        if (!outcome.ended()) break;
         // The farewell's key ended the run: the next one starts at once.
         new_run();
     }
@@ -175,7 +175,7 @@ void WebHost::schedule() {
     if (m_frame_asked || m_timeout) return;
     const Input& in = input();
     if (waiting_for_key() && !in.key_waiting()) return;
-    if (passes_idle(m_outcome, in)) {
+    if (passes_idle(m_run->program, in)) {
         const WallTime now = wall_now();
         const std::int64_t wait_ns = nanoseconds_between(now, WallTime{now.second + 1, 1000000});
         m_timeout = emscripten_set_timeout(on_timeout, static_cast<double>(wait_ns) / 1e6, this);

@@ -62,7 +62,6 @@ class WebHost {
     PictureReader m_read_picture;
     KeepingFileCalls m_file_calls;
     std::unique_ptr<Run> m_run;
-    Outcome m_outcome;                      // where the run stopped last
     std::unique_ptr<PageKeeping> m_keeping; // the run's copy for the browser's storage
     bool m_told_waiting = false;            // what the page was last told
     long m_passes_before = 0; // run by the runs before this one

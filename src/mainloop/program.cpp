@@ -23,9 +23,8 @@ Outcome Program::run(long passes) {
         else if (stepping.need() == Stepping::Need::nothing)
             programming_fault("the program stopped without waiting for a pass or a key");
     }
-    if (m_end) return {*m_end == RunEnd::finished ? Outcome::Kind::finished : Outcome::Kind::abandoned, false};
-    const bool drew = m_machine.display.framebuffer().changes() != stepping.screen_at_pass_start();
-    return {stepping.need() == Stepping::Need::key ? Outcome::Kind::wants_key : Outcome::Kind::wants_pass, drew};
+    if (m_end) return {*m_end == RunEnd::finished ? Outcome::Kind::finished : Outcome::Kind::abandoned};
+    return {stepping.need() == Stepping::Need::key ? Outcome::Kind::wants_key : Outcome::Kind::wants_pass};
 }
 
 } // namespace ravelpix

@@ -9,9 +9,6 @@ namespace ravelpix {
 struct Outcome {
     enum class Kind { wants_pass, wants_key, finished, abandoned };
     Kind kind = Kind::wants_pass;
-    // The pass it stopped in (or the start-up before the first) changed the screen: the pass
-    // after it may draw what followed from that, such as a dropped picture's name.
-    bool last_pass_drew = true;
 
     bool ended() const { return kind == Kind::finished || kind == Kind::abandoned; }
 };
@@ -30,6 +27,11 @@ class Program {
     Outcome run(long passes);
     long passes_run() const { return m_machine.stepping.passes_run(); }
     bool waits_for_key() const { return m_machine.stepping.need() == Stepping::Need::key; }
+    // The pass it stopped in (or the start-up before the first) changed the screen: the pass
+    // after it may draw what followed from that, such as a dropped picture's name.
+    bool last_pass_drew() const {
+        return m_machine.display.framebuffer().changes() != m_machine.stepping.screen_at_pass_start();
+    }
 
   private:
     Machine& m_machine;
