@@ -1,0 +1,30 @@
+#include "share/nats_handles.hpp"
+
+namespace ravelpix {
+
+NatsOptions share_options(const ShareServer& server, const char* certificate_authority) {
+    natsOptions* raw = nullptr;
+    if (natsOptions_Create(&raw) != NATS_OK) return nullptr;
+    NatsOptions options(raw);
+    const std::string url = server.url();
+    bool ok = natsOptions_SetURL(raw, url.c_str()) == NATS_OK && natsOptions_SetMaxReconnect(raw, -1) == NATS_OK &&
+              natsOptions_SetReconnectWait(raw, 250) == NATS_OK && natsOptions_SetTimeout(raw, 2000) == NATS_OK &&
+              natsOptions_SetPingInterval(raw, 5000) == NATS_OK && natsOptions_SetMaxPingsOut(raw, 2) == NATS_OK &&
+              natsOptions_SetFailRequestsOnDisconnect(raw, true) == NATS_OK;
+    if (ok && server.tls) {
+        ok = natsOptions_SetSecure(raw, true) == NATS_OK;
+        if (ok && certificate_authority && *certificate_authority)
+            ok = natsOptions_LoadCATrustedCertificates(raw, certificate_authority) == NATS_OK;
+    }
+    return ok ? std::move(options) : nullptr;
+}
+
+std::string nats_error(natsStatus status) {
+    natsStatus last = NATS_OK;
+    const char* text = nats_GetLastError(&last);
+    std::string said = natsStatus_GetText(status);
+    if (text && *text && last == status && said != text) said += " (" + std::string(text) + ")";
+    return said;
+}
+
+} // namespace ravelpix
