@@ -145,7 +145,7 @@ bool SessionPublisher::prepare() {
     if (m_last_sequence > 0) {
         jsDirectGetMsgOptions last;
         jsDirectGetMsgOptions_Init(&last);
-        last.LastBySubject = m_names.lines_subject.c_str();
+        last.Sequence = m_last_sequence;
         natsMsg* raw = nullptr;
         status = js_DirectGetMsg(&raw, m_stream.get(), config.Name, nullptr, &last);
         NatsMessage message(raw);
