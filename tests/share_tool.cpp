@@ -5,12 +5,16 @@
 //   share_tool publish URL SUBJECT TEXT   exit 0: published; 3: the server refused it
 //   share_tool stream URL SESSION [LINE...]   (no LINE: the lines of standard input)
 //   share_tool dump URL SESSION
+//   share_tool replicas URL SESSION      how many servers keep the session's stream
+//   share_tool port                      a loopback port free now
+#include <arpa/inet.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <nats/nats.h>
 #include <iostream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -20,6 +24,10 @@ natsConnection* connect(const char* url) {
     natsOptions_Create(&options);
     natsOptions_SetURL(options, url);
     if (const char* password = std::getenv("RAVELPIX_SHARE_PASSWORD")) natsOptions_SetUserInfo(options, "painter", password);
+    if (std::strncmp(url, "tls://", 6) == 0) {
+        natsOptions_SetSecure(options, true);
+        if (const char* authority = std::getenv("RAVELPIX_SHARE_CA")) natsOptions_LoadCATrustedCertificates(options, authority);
+    }
     natsConnection* connection = nullptr;
     const natsStatus status = natsConnection_Connect(&connection, options);
     natsOptions_Destroy(options);
@@ -94,6 +102,34 @@ int dump(const char* url, const char* session) {
     return 0;
 }
 
+int replicas(const char* url, const char* session) {
+    natsConnection* connection = connect(url);
+    jsCtx* js = nullptr;
+    natsConnection_JetStream(&js, connection, nullptr);
+    jsStreamInfo* info = nullptr;
+    const std::string name = std::string("RAVELPIX_") + session;
+    const natsStatus status = js_GetStreamInfo(&info, js, name.c_str(), nullptr, nullptr);
+    if (status == NATS_OK) std::printf("%lld\n", static_cast<long long>(info->Config->Replicas));
+    if (info) jsStreamInfo_Destroy(info);
+    jsCtx_Destroy(js);
+    natsConnection_Destroy(connection);
+    return status == NATS_OK ? 0 : 1;
+}
+
+int free_port() {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return 1;
+    std::printf("%d\n", ntohs(address.sin_port));
+    close(fd);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -107,6 +143,9 @@ int main(int argc, char** argv) {
         return stream(argv[2], argv[3], std::move(lines));
     }
     if (verb == "dump" && argc == 4) return dump(argv[2], argv[3]);
-    std::fprintf(stderr, "usage: share_tool publish URL SUBJECT TEXT | stream URL SESSION LINE... | dump URL SESSION\n");
+    if (verb == "replicas" && argc == 4) return replicas(argv[2], argv[3]);
+    if (verb == "port" && argc == 2) return free_port();
+    std::fprintf(stderr, "usage: share_tool publish URL SUBJECT TEXT | stream URL SESSION [LINE...] | dump URL SESSION |"
+                         " replicas URL SESSION | port\n");
     return 2;
 }
