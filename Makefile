@@ -41,6 +41,9 @@ web-test: web
 bench: build
 	./$(BUILD)/bench/ravelpix_bench --benchmark_repetitions=10 --benchmark_report_aggregates_only=true
 
+share-bench: build
+	sh bench/share_measure.sh $(BUILD)
+
 window-bench: build
 	sh bench/window_measure.sh $(BUILD)
 

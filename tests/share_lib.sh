@@ -89,12 +89,5 @@ painting_script() {
 # certificates FOLDER: an authority of its own and a certificate it signed for 127.0.0.1, for
 # the servers (ca.pem, server.pem, server.key).
 certificates() {
-    mkdir -p "$1"
-    (
-        cd "$1" || exit 1
-        openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=ravelpix-test-authority -keyout ca.key -out ca.pem
-        openssl req -newkey rsa:2048 -nodes -subj /CN=127.0.0.1 -keyout server.key -out server.csr
-        printf 'subjectAltName=IP:127.0.0.1,DNS:localhost\nextendedKeyUsage=serverAuth,clientAuth\n' >server.ext
-        openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2 -extfile server.ext -out server.pem
-    ) >"$1/openssl.log" 2>&1 || fail "no test certificates: $(cat "$1/openssl.log")"
+    sh "$tree/scripts/share-certificates.sh" "$1" 127.0.0.1 localhost || fail "no test certificates"
 }
