@@ -116,6 +116,8 @@ int run_window(const Options& options, std::optional<OpenedPicture> opened) {
     const auto run = std::make_unique<Run>(
         RunSetup{nullptr, std::move(opened), keeper, std::move(reader), recorder.has_value() || played_digest});
     if (played_digest) check_against_digest(*played, *run);
+    // A stranger names the files a watched session saves: they stay in the current folder.
+    if (watch) run->machine.output.keep_in_current_folder();
     run->session.start_notice = recovery.start_line();
     if (shared && run->session.start_notice.empty()) run->session.start_notice = shared->start_line();
     if (recorder) run->machine.input.watch(&*recorder);

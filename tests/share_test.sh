@@ -62,6 +62,19 @@ joined_idle <"$work/b/painter.script" | tr -s ' ' | cmp -s - "$work/b/stream.scr
 grep -q "is back" "$work/b/painter.log" || fail "the cut-off painter did not say its server is back: $(cat "$work/b/painter.log")"
 ok "a painter cut off for 10 s sends every line once, in order, when its server is back"
 
+# Whatever folder a painter saves in, its watchers save in their current folder only.
+mkdir -p "$work/c/painter" "$work/c/watchers/one"
+printf 'recording 1 500\nmove 100 100\npass 5\nkey esc\npass\nkey y enter\ntype ../escape\nkey enter space\n' >"$work/c/escape.script"
+(cd "$work/c/painter" && RAVELPIX_SHARE_PASSWORD=$(password_of two) "$program" --scale 1 --play ../escape.script \
+    --share "nats://127.0.0.1:$two" >painter.log 2>&1) || fail "the painter saving elsewhere failed: $(cat "$work/c/painter/painter.log")"
+session=$(sed -n 's/.*sharing session \([a-z0-9]*\);.*/\1/p' "$work/c/painter/painter.log")
+[ -f "$work/c/escape.bas" ] || fail "the painter did not save ../escape.bas"
+(cd "$work/c/watchers/one" && "$program" --watch "nats://127.0.0.1:$two/$session" --headless >watch.log 2>&1) ||
+    fail "the watcher of a painter saving elsewhere ended with $?: $(cat "$work/c/watchers/one/watch.log")"
+[ -e "$work/c/watchers/escape.bas" ] && fail "a watcher saved outside its folder"
+cmp -s "$work/c/escape.bas" "$work/c/watchers/one/escape.bas" || fail "the watcher did not save escape.bas in its folder"
+ok "a watcher saves what the painter saved elsewhere in its own folder only"
+
 # Watchers can only read: whatever they publish, the server refuses.
 for subject in "ravelpix.line.$session" "ravelpix.live.$session" "\$JS.API.STREAM.CREATE.RAVELPIX_x" \
     "\$JS.API.CONSUMER.CREATE.RAVELPIX_$session" "\$JS.API.STREAM.DELETE.RAVELPIX_$session"; do

@@ -42,6 +42,7 @@ int watch_headless(const WatchAddress& address, const std::string& end_shot) {
     const auto run = std::make_unique<Run>(RunSetup{nullptr, std::move(watch.opened), nullptr, feed.reader(), true});
     // The painter's last line says what the run made: the watch is held to it.
     check_against_digest(feed, *run);
+    run->machine.output.keep_in_current_folder();
     const int status = script_end_status(address.text(), run_on_script(*run, feed));
     // Only a screen the painter saw: the run's end, or where the session stopped short.
     if ((status == 0 || status == 3) && !end_shot.empty())

@@ -30,7 +30,7 @@ std::variant<std::unique_ptr<SessionWatch>, int> start_watch(const WatchAddress&
 
 // Follows the session headless until the painter's run ends, then writes its last screen to
 // end_shot (when one is named); returns the replay's exit status. The files the run saves
-// are saved in the current folder.
+// are saved in the current folder, whatever folder the painter named.
 int watch_headless(const WatchAddress& address, const std::string& end_shot);
 
 } // namespace ravelpix
