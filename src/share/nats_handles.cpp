@@ -23,8 +23,12 @@ std::string nats_error(natsStatus status) {
     natsStatus last = NATS_OK;
     const char* text = nats_GetLastError(&last);
     std::string said = natsStatus_GetText(status);
-    if (text && *text && last == status && said != text) said += " (" + std::string(text) + ")";
-    return said;
+    if (!text || !*text || last != status) return said;
+    // The details come after where in the library they were found: "(conn.c:733): ...".
+    std::string details = text;
+    if (const std::size_t at = details.find("): "); details.starts_with("(") && at != std::string::npos)
+        details.erase(0, at + 3);
+    return details.empty() || details == said ? said : said + ": " + details;
 }
 
 } // namespace ravelpix
