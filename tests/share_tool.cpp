@@ -43,11 +43,12 @@ int publish(const char* url, const char* subject, const char* text) {
     natsStatus status = natsConnection_PublishString(connection, subject, text);
     // A refusal comes back before the answer to the ping a flush sends.
     if (status == NATS_OK) status = natsConnection_FlushTimeout(connection, 5000);
-    const char* said = nullptr;
-    const natsStatus last = natsConnection_GetLastError(connection, &said);
+    const char* last_said = nullptr;
+    const natsStatus last = natsConnection_GetLastError(connection, &last_said);
+    const std::string said = last_said ? last_said : natsStatus_GetText(last);
     natsConnection_Destroy(connection);
     if (last == NATS_NOT_PERMITTED || status == NATS_NOT_PERMITTED) {
-        std::printf("refused: %s\n", said ? said : natsStatus_GetText(last));
+        std::printf("refused: %s\n", said.c_str());
         return 3;
     }
     if (status != NATS_OK) {

@@ -19,6 +19,22 @@ NatsOptions share_options(const ShareServer& server, const char* certificate_aut
     return ok ? std::move(options) : nullptr;
 }
 
+void LastCalls::expect() {
+    const std::lock_guard lock(m_mutex);
+    ++m_waiting;
+}
+
+void LastCalls::arrived() {
+    const std::lock_guard lock(m_mutex);
+    --m_waiting;
+    m_changed.notify_all();
+}
+
+void LastCalls::wait() {
+    std::unique_lock lock(m_mutex);
+    m_changed.wait_for(lock, std::chrono::seconds(5), [this] { return m_waiting <= 0; });
+}
+
 std::string nats_error(natsStatus status) {
     natsStatus last = NATS_OK;
     const char* text = nats_GetLastError(&last);

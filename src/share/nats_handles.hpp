@@ -1,5 +1,8 @@
 #pragma once
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <nats/nats.h>
 #include <string>
 
@@ -23,6 +26,24 @@ using StreamInfo = std::unique_ptr<jsStreamInfo, NatsDeleter<jsStreamInfo_Destro
 // connection seen within seconds, requests that fail at once while it is away; TLS for
 // tls:// (with RAVELPIX_SHARE_CA as the authority, when it names one). Nothing on failure.
 NatsOptions share_options(const ShareServer& server, const char* certificate_authority);
+
+// The library calls into an object from threads of its own, even after the connection was
+// closed; the object waits for its last calls (the connection's closed handler, a
+// subscription's completion handler) before it goes.
+class LastCalls {
+  public:
+    // One more last call to wait for.
+    void expect();
+    // A last call, from the library's thread.
+    void arrived();
+    // Until every one expected has arrived (or, should the library never call, a few seconds).
+    void wait();
+
+  private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_waiting = 0;
+};
 
 // What the library said last, for a message: its words for the status and the details.
 std::string nats_error(natsStatus status);

@@ -39,6 +39,7 @@ SessionPublisher::SessionPublisher(const ShareAddress& address, std::string pass
         natsOptions_SetDisconnectedCB(options, disconnected, this);
         natsOptions_SetReconnectedCB(options, reconnected, this);
         natsOptions_SetErrorHandler(options, async_error, this);
+        natsOptions_SetClosedCB(options, closed, this);
         natsOptions_SetRetryOnFailedConnect(options, true, reconnected, this);
         natsOptions_SetSendAsap(options, true);
     } else {
@@ -51,9 +52,12 @@ SessionPublisher::~SessionPublisher() {
     m_stopping = true;
     wake();
     if (m_thread.joinable()) m_thread.join();
-    // The callbacks name this object: the connection goes before it does.
+    // The callbacks name this object: the connection goes before it does, and its last calls.
     m_stream.reset();
-    if (m_connection) natsConnection_Close(m_connection.get());
+    if (m_connection) {
+        natsConnection_Close(m_connection.get());
+        m_last_calls.wait();
+    }
     m_connection.reset();
     if (m_notify_fd >= 0) ::close(m_notify_fd);
     if (m_wake_fd >= 0) ::close(m_wake_fd);
@@ -104,6 +108,10 @@ void SessionPublisher::reconnected(natsConnection*, void* closure) {
     auto* self = static_cast<SessionPublisher*>(closure);
     self->m_connected = true;
     self->wake();
+}
+
+void SessionPublisher::closed(natsConnection*, void* closure) {
+    static_cast<SessionPublisher*>(closure)->m_last_calls.arrived();
 }
 
 void SessionPublisher::async_error(natsConnection*, natsSubscription*, natsStatus, void* closure) {
@@ -208,6 +216,7 @@ void SessionPublisher::run() {
         natsConnection* raw = nullptr;
         const natsStatus status = natsConnection_Connect(&raw, m_options.get());
         if (status == NATS_OK || status == NATS_NOT_YET_CONNECTED) {
+            m_last_calls.expect();
             m_connection.reset(raw);
             if (status == NATS_OK) m_connected = true;
             else

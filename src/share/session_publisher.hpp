@@ -45,6 +45,7 @@ class SessionPublisher {
     static void disconnected(natsConnection*, void* closure);
     static void reconnected(natsConnection*, void* closure);
     static void async_error(natsConnection*, natsSubscription*, natsStatus status, void* closure);
+    static void closed(natsConnection*, void* closure);
 
     ShareAddress m_address;
     std::string m_password;
@@ -55,6 +56,7 @@ class SessionPublisher {
     int m_wake_fd = -1;
     int m_notify_fd = -1;
     NatsOptions m_options;
+    LastCalls m_last_calls;
     NatsConnection m_connection;
     JetStream m_stream;
     std::uint64_t m_last_sequence = 0;

@@ -28,9 +28,13 @@ SessionWatcher::~SessionWatcher() {
     }
     m_changed.notify_all();
     if (m_thread.joinable()) m_thread.join();
-    m_live_subscription.reset();
+    // The callbacks name this object: the connection goes before it does, and its last calls.
     m_stream.reset();
-    if (m_connection) natsConnection_Close(m_connection.get());
+    if (m_connection) {
+        natsConnection_Close(m_connection.get());
+        m_last_calls.wait();
+    }
+    m_live_subscription.reset();
     m_connection.reset();
 }
 
@@ -39,10 +43,12 @@ std::optional<std::string> SessionWatcher::start() {
     m_options = share_options(m_address.server, std::getenv("RAVELPIX_SHARE_CA"));
     if (!m_options) return "cannot watch on " + server + ": " + nats_error(NATS_ERR);
     natsOptions_SetReconnectedCB(m_options.get(), reconnected, this);
+    natsOptions_SetClosedCB(m_options.get(), closed, this);
     natsOptions_SetSendAsap(m_options.get(), true);
     natsConnection* raw = nullptr;
     if (const natsStatus status = natsConnection_Connect(&raw, m_options.get()); status != NATS_OK)
         return "cannot reach " + server + ": " + nats_error(status);
+    m_last_calls.expect();
     m_connection.reset(raw);
     jsCtx* raw_stream = nullptr;
     jsOptions stream_options;
@@ -59,6 +65,8 @@ std::optional<std::string> SessionWatcher::start() {
         status != NATS_OK)
         return "cannot watch on " + server + ": " + nats_error(status);
     m_live_subscription.reset(subscription);
+    m_last_calls.expect();
+    natsSubscription_SetOnCompleteCB(subscription, last_call, this);
     m_thread = std::thread([this] { run(); });
     return std::nullopt;
 }
@@ -79,6 +87,14 @@ void SessionWatcher::live(natsConnection*, natsSubscription*, natsMsg* message, 
                                                        static_cast<std::size_t>(natsMsg_GetDataLength(message))));
     }
     self->m_changed.notify_all();
+}
+
+void SessionWatcher::last_call(void* closure) {
+    static_cast<SessionWatcher*>(closure)->m_last_calls.arrived();
+}
+
+void SessionWatcher::closed(natsConnection*, void* closure) {
+    last_call(closure);
 }
 
 void SessionWatcher::reconnected(natsConnection*, void* closure) {

@@ -38,11 +38,14 @@ class SessionWatcher {
     void sleep(int timeout_ms);
     static void live(natsConnection*, natsSubscription*, natsMsg* message, void* closure);
     static void reconnected(natsConnection*, void* closure);
+    static void last_call(void* closure);
+    static void closed(natsConnection*, void* closure);
 
     WatchAddress m_address;
     SessionStream m_names;
     LineQueue& m_lines;
     NatsOptions m_options;
+    LastCalls m_last_calls;
     NatsConnection m_connection;
     JetStream m_stream;
     NatsSubscription m_live_subscription;
