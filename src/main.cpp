@@ -86,8 +86,8 @@ int run_window(const Options& options, std::optional<OpenedPicture> opened) {
     const Picture base = opened ? *opened->picture : Picture{};
     RecoveryCopy recovery(std::move(place), base);
     RecoveryCopy* keeper = &recovery;
-    SdlHost window;
-    if (const std::optional<std::string> error = window.open(window_options)) {
+    auto window = std::make_unique<SdlHost>();
+    if (const std::optional<std::string> error = window->open(window_options)) {
         std::cerr << "ravelpix: " << *error << "\n";
         return 1;
     }
@@ -121,7 +121,7 @@ int run_window(const Options& options, std::optional<OpenedPicture> opened) {
     run->session.start_notice = recovery.start_line();
     if (shared && run->session.start_notice.empty()) run->session.start_notice = shared->start_line();
     if (recorder) run->machine.input.watch(&*recorder);
-    WindowEnd end = window.run(*run, keeper, played ? &*played : nullptr);
+    WindowEnd end = window->run(*run, keeper, played ? &*played : nullptr);
     if (end.kind == WindowEnd::Kind::script_failed || end.kind == WindowEnd::Kind::not_exact)
         end.message = (watch ? options.watch->text() : options.play) + ": " + end.message;
     int status = report(end, keeper, run->framebuffer);
@@ -132,7 +132,9 @@ int run_window(const Options& options, std::optional<OpenedPicture> opened) {
             if (status == 0) status = 1;
         }
     }
-    return shared ? shared->finish(status) : status;
+    if (!shared) return status;
+    window.reset(); // gone while the last lines go out
+    return shared->finish(status);
 }
 
 } // namespace

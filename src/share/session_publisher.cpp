@@ -68,12 +68,7 @@ bool SessionPublisher::finish(std::chrono::milliseconds patience) {
     wake();
     std::unique_lock lock(m_mutex);
     m_done_changed.wait_for(lock, patience, [this] { return m_done || m_over; });
-    const bool done = m_done;
-    lock.unlock();
-    m_stopping = true;
-    wake();
-    if (m_thread.joinable()) m_thread.join();
-    return done;
+    return m_done;
 }
 
 void SessionPublisher::wake() {

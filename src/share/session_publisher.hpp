@@ -30,8 +30,8 @@ class SessionPublisher {
     SessionPublisher(const SessionPublisher&) = delete;
     SessionPublisher& operator=(const SessionPublisher&) = delete;
 
-    // The recording is whole: sends what is left, waiting at most `patience` for the server.
-    // True when the stream holds all of it.
+    // The recording is whole: sends what is left, waiting at most `patience` for the server
+    // (again after a time that ran out). True when the stream holds all of it.
     bool finish(std::chrono::milliseconds patience);
 
   private:

@@ -49,9 +49,13 @@ std::string SharedSession::start_line() const {
 
 int SharedSession::finish(int status) {
     if (!m_publisher) return status;
+    const std::string server = m_address.server.url();
+    if (m_publisher->finish(std::chrono::seconds(1))) return status;
+    std::cerr << "ravelpix: waiting up to " << finish_patience.count() << " s for " << server
+              << " to take the session's last lines\n";
     if (m_publisher->finish(finish_patience)) return status;
-    std::cerr << "ravelpix: the session's last lines did not reach " << m_address.server.url() << "; all of it is in "
-              << m_recording << "\n";
+    std::cerr << "ravelpix: the session's last lines did not reach " << server << "; all of it is in " << m_recording
+              << "\n";
     return status == 0 ? 1 : status;
 }
 
