@@ -21,6 +21,9 @@ namespace ravelpix {
 
 namespace {
 
+// Passes run at a look while a played script's lines wait to be carried out.
+constexpr long catch_up_passes = 2000;
+
 std::uint16_t button_bit(std::uint8_t sdl_button) {
     switch (sdl_button) {
     case SDL_BUTTON_LEFT:

@@ -18,9 +18,6 @@ namespace ravelpix {
 
 class RecoveryCopy;
 
-// Passes run at a look while a played script's lines wait to be carried out.
-inline constexpr long catch_up_passes = 2000;
-
 struct WindowOptions {
     int scale = 0; // 0: the largest that fits the desktop
     bool fullscreen = false;
