@@ -21,6 +21,9 @@ namespace ravelpix {
 
 namespace {
 
+// Passes run at a look while a played script's lines wait to be carried out.
+constexpr long catch_up_passes = 2000;
+
 std::uint16_t button_bit(std::uint8_t sdl_button) {
     switch (sdl_button) {
     case SDL_BUTTON_LEFT:
@@ -305,9 +308,13 @@ void SdlHost::stop_playing(Run& run) {
 }
 
 std::optional<WindowEnd> SdlHost::play_passes(Run& run, long passes) {
+    // Behind the lines that have come (a session watched from its start), as fast as it runs.
+    if (m_played && m_played->behind()) passes = std::max(passes, catch_up_passes);
     std::optional<WindowEnd> end;
-    for (; !end && passes > 0; --passes)
+    for (; !end && passes > 0; --passes) {
         end = m_played ? play_pass(run) : step(run, 1);
+        if (m_played && m_played->waiting()) break;
+    }
     return end;
 }
 
@@ -316,6 +323,7 @@ std::optional<WindowEnd> SdlHost::play_passes(Run& run, long passes) {
 std::optional<WindowEnd> SdlHost::play_pass(Run& run) {
     Input& input = run.machine.input;
     const ScriptFeed::Fed fed = m_played->feed(input, false, run.framebuffer);
+    if (fed == ScriptFeed::Fed::waiting) return std::nullopt; // the pass has not come yet
     if (fed == ScriptFeed::Fed::shot_failed) return WindowEnd{WindowEnd::Kind::shot_failed, m_played->error()};
     if (fed == ScriptFeed::Fed::script_failed) return WindowEnd{WindowEnd::Kind::script_failed, m_played->error()};
     if (fed == ScriptFeed::Fed::ran_out) {
@@ -340,6 +348,7 @@ std::optional<WindowEnd> SdlHost::step(Run& run, long passes) {
         // A dialogue waits: the script's keys answer it at once, as long as it has some.
         while (outcome.kind == Outcome::Kind::wants_key && m_played && !m_person.key_waiting()) {
             const ScriptFeed::Fed fed = m_played->feed(input, true, run.framebuffer);
+            if (fed == ScriptFeed::Fed::waiting) break;
             if (fed == ScriptFeed::Fed::shot_failed) return WindowEnd{WindowEnd::Kind::shot_failed, m_played->error()};
             if (fed == ScriptFeed::Fed::script_failed) return WindowEnd{WindowEnd::Kind::script_failed, m_played->error()};
             if (fed == ScriptFeed::Fed::ran_out) {
@@ -371,11 +380,13 @@ std::optional<WindowEnd> SdlHost::step(Run& run, long passes) {
 void SdlHost::sleep(const Run& run, const Outcome& outcome) {
     const bool waits = outcome.kind == Outcome::Kind::wants_key;
     // A played script answers at once; the person's key at the next look.
-    if (waits && m_played) return;
+    if (waits && m_played && !m_played->waiting()) return;
     const WallTime now = wall_now();
     const bool paced = m_pass_rate > 0;
     const bool idle_now = !waits && paced && idle(run);
     std::int64_t wait_ns = waits ? nanoseconds_per_second : paced ? nanoseconds_between(now, m_pacing->next_due()) : 0;
+    // Lines still to come are looked for every few milliseconds.
+    if (m_played && m_played->waiting()) wait_ns = std::min(wait_ns, nanoseconds_per_second / 500);
     // Just after the clock's next second, so that its first pass is due.
     if (idle_now) wait_ns = std::max(wait_ns, nanoseconds_between(now, WallTime{now.second + 1, 1000000}));
     if (wait_ns <= 0) return;

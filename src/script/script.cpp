@@ -276,7 +276,7 @@ class LineParser {
 } // namespace
 
 std::string describe(const ScriptError& error) {
-    return "line " + std::to_string(error.line) + ": " + error.reason;
+    return error.line > 0 ? "line " + std::to_string(error.line) + ": " + error.reason : error.reason;
 }
 
 ScriptLine parse_script_line(const TextLine& line) {

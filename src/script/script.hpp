@@ -30,12 +30,13 @@ struct ScriptCommand {
     std::shared_ptr<const OpenedPicture> picture;
 };
 
-// A line that does not parse: which one, and what is wrong with it.
+// A line that does not parse: which one, and what is wrong with it (line 0: no one line, such
+// as lines that stopped coming).
 struct ScriptError {
     int line = 0;
     std::string reason;
 };
-// "line N: REASON".
+// "line N: REASON", or the reason alone.
 std::string describe(const ScriptError& error);
 
 // What one line of a script says: a command, nothing (a blank line or a comment), or why it

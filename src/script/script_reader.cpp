@@ -46,7 +46,54 @@ ScriptSource::ScriptSource(std::vector<ScriptCommand> commands) : m_commands(std
 ScriptSource::ScriptSource(std::unique_ptr<RegularFile> file)
     : m_file(std::move(file)), m_lines(std::make_unique<TextLines>(*m_file, max_script_line)) {}
 
+ScriptSource::ScriptSource(LineFeed& lines) : m_feed(&lines) {}
+
+const ScriptCommand* ScriptSource::peek() {
+    if (!m_ahead) m_ahead = next();
+    return m_ahead ? &*m_ahead : nullptr;
+}
+
+void ScriptSource::wait_for_lines() {
+    if (m_feed) m_feed->wait();
+}
+
+std::optional<ScriptCommand> ScriptSource::next_fed() {
+    m_waiting = false;
+    if (m_error) return std::nullopt;
+    for (;;) {
+        switch (m_feed->next(m_line)) {
+        case LineFeed::Next::not_yet:
+            m_waiting = true;
+            return std::nullopt;
+        case LineFeed::Next::ended:
+            return std::nullopt;
+        case LineFeed::Next::failed:
+            m_error = ScriptError{0, m_feed->error()}; // the feed's words name the line, if any
+            return std::nullopt;
+        case LineFeed::Next::line:
+            break;
+        }
+        ScriptLine parsed = parse_script_line(m_line);
+        if (parsed.error) {
+            m_error = std::move(parsed.error);
+            return std::nullopt;
+        }
+        if (m_line.number == 1 && !(parsed.command && parsed.command->kind == ScriptCommand::Kind::recording)) {
+            m_error = ScriptError{1, "this is no recording: its first line is not 'recording FORMAT PASS_RATE'"};
+            return std::nullopt;
+        }
+        if (!parsed.command) continue;
+        if (std::optional<ScriptError> misplaced = m_facts.note(*parsed.command)) {
+            m_error = std::move(misplaced);
+            return std::nullopt;
+        }
+        return std::move(parsed.command);
+    }
+}
+
 std::optional<ScriptCommand> ScriptSource::next() {
+    if (m_ahead) return std::exchange(m_ahead, std::nullopt);
+    if (m_feed) return next_fed();
     if (!m_lines) {
         if (m_next >= m_commands.size()) return std::nullopt;
         return std::move(m_commands[m_next++]); // each is carried out once
