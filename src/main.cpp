@@ -47,6 +47,8 @@ int run_window(const Options& options, std::optional<OpenedPicture> opened) {
     if (!options.play.empty()) {
         std::optional<ScriptSource> source = load_script(options.play);
         if (!source) return 2;
+        // As a replay does: the recorded run's picture, unless one is named.
+        if (!opened && source->first_opened()) opened = *source->first_opened();
         played.emplace(std::move(*source));
     }
     RecoveryPlace place = start_recovery(std::getenv("XDG_STATE_HOME"), std::getenv("HOME"), std::cerr);
@@ -69,12 +71,13 @@ int run_window(const Options& options, std::optional<OpenedPicture> opened) {
     }
     std::optional<Recorder> recorder;
     if (record_file) recorder.emplace(record_file.get(), options.record);
-    // A recording carries the pictures as the run read them, so its replay needs no file.
-    PictureReader reader = open_picture;
+    // A played recording's drops are the pictures it carries. A recording carries the pictures
+    // as the run read them, so its replay needs no file.
+    PictureReader reader = played ? played->reader() : PictureReader(open_picture);
     if (recorder) {
         if (opened) recorder->opened(*opened);
-        reader = [&recorder](const std::string& path) {
-            OpenedPicture read = open_picture(path);
+        reader = [&recorder, read_file = std::move(reader)](const std::string& path) {
+            OpenedPicture read = read_file(path);
             recorder->picture_read(path, read);
             return read;
         };
