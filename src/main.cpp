@@ -84,6 +84,7 @@ int run_window(const Options& options, std::optional<OpenedPicture> opened) {
     }
     const auto run = std::make_unique<Run>(RunSetup{nullptr, std::move(opened), keeper, std::move(reader)});
     run->session.start_notice = recovery.start_line();
+    if (recorder && !run->session.start_notice.empty()) recorder->notice(run->session.start_notice);
     if (recorder) run->machine.input.watch(&*recorder);
     WindowEnd end = window.run(*run, keeper, played ? &*played : nullptr);
     if (end.kind == WindowEnd::Kind::script_failed) end.message = options.play + ": " + end.message;

@@ -119,8 +119,8 @@ TEST(Script, AScriptChangedUnderItsRunEndsTheRunSayingWhy) {
     EXPECT_EQ(run->program.passes_run(), 90000);
 }
 
-// A recording's opened and dropped pictures read back from the file, a line at a time, with
-// names that hold any byte: line ends, quotes, backslashes.
+// A recording's opened and dropped pictures and its start's notice read back from the file, a
+// line at a time, with names that hold any byte: line ends, quotes, backslashes.
 TEST(Script, RecordedPicturesReadBackWithTheirNames) {
     testing::TempFolder folder;
     const std::string path = folder.path("rec.script");
@@ -131,6 +131,7 @@ TEST(Script, RecordedPicturesReadBackWithTheirNames) {
         ASSERT_TRUE(out);
         Recorder recorder(out, path);
         recorder.opened({painted, names[0], {}});
+        recorder.notice("No Recovery Copy: \"x\" \\ \n");
         recorder.pointer_read({1, 2, 0});
         recorder.drop_taken(Drop{"first"});
         recorder.picture_read("first", {Picture{}, names[1], {}});
@@ -147,6 +148,7 @@ TEST(Script, RecordedPicturesReadBackWithTheirNames) {
     ASSERT_TRUE(source.first_opened());
     EXPECT_EQ(source.first_opened()->name, names[0]);
     EXPECT_EQ(source.first_opened()->picture, painted);
+    EXPECT_EQ(source.notice(), "No Recovery Copy: \"x\" \\ \n");
     std::vector<std::shared_ptr<const OpenedPicture>> dropped;
     while (const auto command = source.next())
         if (command->kind == ScriptCommand::Kind::dropped) dropped.push_back(command->picture);
@@ -179,6 +181,8 @@ TEST(Script, RejectsMalformedLinesNamingTheLine) {
         {"clock 25:00:00\n", "line 1: the hour must be a whole number from 0 to 23, not '25'"},
         {"\n\nclock noon\n", "line 3: clock takes HH:MM:SS"},
         {"shot\n", "line 1: 'shot' takes 1 argument(s)"},
+        {"notice No Copy\n", "line 1: a quoted name was expected"},
+        {"notice \"No Copy\" here\n", "line 1: 'notice' takes one quoted line"},
     };
     for (const Case& c : cases) {
         try {

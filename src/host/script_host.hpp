@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,6 +30,13 @@ struct PassWatcher {
 // when watched), until the program ends (the rest of the script is then carried out: a last
 // shot, say) or the script runs out while the program still waits for input.
 ScriptRunEnd run_on_script(Run& run, ScriptFeed& feed, const PassWatcher& watcher = {});
+
+// A run put together for a replay of the feed's script: on the picture given, else on the one
+// the recording says its run opened, with the line its start put in the prompt box; the
+// dropped files as the script carries them; files written through file_calls (none: the
+// system's own).
+std::unique_ptr<Run> replay_run(ScriptFeed& feed, std::optional<OpenedPicture> opened,
+                                FileCalls* file_calls = nullptr);
 
 // The picture a recording says its run opened, if it says so.
 std::optional<OpenedPicture> recorded_opening(const std::vector<ScriptCommand>& commands);

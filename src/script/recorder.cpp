@@ -107,6 +107,10 @@ void Recorder::opened(const OpenedPicture& opened) {
     if (opened.picture) write("opened " + quoted(opened.name) + " " + picture_text(*opened.picture));
 }
 
+void Recorder::notice(const std::string& line) {
+    write("notice " + quoted(line));
+}
+
 void Recorder::picture_read(const std::string& path, const OpenedPicture& opened) {
     if (m_pass.drops.empty()) return;
     // A refusal read back from a played recording brings the name it had there.

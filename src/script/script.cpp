@@ -200,6 +200,12 @@ class LineParser {
             else
                 opened.picture = picture(rest);
             command.picture = std::make_shared<const OpenedPicture>(std::move(opened));
+        } else if (verb == "notice") {
+            // notice "LINE": what the start put in the prompt box, shown by a replay too.
+            command.kind = K::notice;
+            std::string_view rest = m_text.substr(verb.size());
+            command.text = quoted_text(rest);
+            if (!trimmed_end(rest).empty()) fail("'notice' takes one quoted line");
         } else if (verb == "close") {
             arity(0, 0);
             command.kind = K::close;

@@ -15,7 +15,7 @@ namespace ravelpix {
 
 // One line of a script.
 struct ScriptCommand {
-    enum class Kind { move, down, up, pass, idle, key, type, clock, shot, close, drop, droptext, dropped, opened };
+    enum class Kind { move, down, up, pass, idle, key, type, clock, shot, close, drop, droptext, dropped, opened, notice };
     Kind kind = Kind::close;
     int line = 0;
     int x = 0, y = 0;          // move
@@ -23,7 +23,7 @@ struct ScriptCommand {
     int count = 0;             // pass; idle: seconds; clock: seconds since midnight
     int each = 0;              // idle: passes in each second
     std::vector<Key> keys;     // key, type
-    std::string text;          // shot, drop: the file
+    std::string text;          // shot, drop: the file; notice: its line
     // dropped, opened: the picture as the recorded run read it (or why it could not).
     std::shared_ptr<const OpenedPicture> picture;
 };

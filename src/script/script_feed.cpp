@@ -69,6 +69,7 @@ ScriptFeed::Fed ScriptFeed::step(Input& input, const Framebuffer& framebuffer) {
         input.post_drop({});
         break;
     case K::opened: // taken when the run was put together
+    case K::notice:
         break;
     }
     return Fed::ready;

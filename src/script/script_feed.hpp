@@ -21,6 +21,8 @@ class ScriptFeed {
     explicit ScriptFeed(ScriptSource source) : m_source(std::move(source)) {}
     explicit ScriptFeed(std::vector<ScriptCommand> commands) : m_source(std::move(commands)) {}
 
+    const ScriptSource& source() const { return m_source; }
+
     // Carries out commands until a pass is granted (for_key false) or a key is queued.
     Fed feed(Input& input, bool for_key, const Framebuffer& framebuffer);
     // Carries out what is left once the program has ended (a last shot, say).

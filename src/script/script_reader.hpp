@@ -24,9 +24,12 @@ class ScriptSource {
     const std::string& error() const { return m_error; }
     // The picture of the script's first 'opened' line (the picture a recorded run opened),
     // or nothing.
-    const std::shared_ptr<const OpenedPicture>& first_opened() const { return m_first_opened; }
+    const std::shared_ptr<const OpenedPicture>& first_opened() const { return m_summary.first_opened; }
+    // The line of the script's first 'notice' (what a recorded run's start put in the prompt
+    // box), or nothing.
+    const std::string& notice() const { return m_summary.notice; }
     // The passes the whole script grants (its pass and idle lines).
-    long granted() const { return m_granted; }
+    long granted() const { return m_summary.granted; }
 
   private:
     friend std::variant<ScriptSource, std::string> open_script(const std::string& path);
@@ -38,8 +41,14 @@ class ScriptSource {
     std::unique_ptr<TextLines> m_lines;
     TextLine m_line; // kept, so its text's room is too
     std::string m_error;
-    std::shared_ptr<const OpenedPicture> m_first_opened;
-    long m_granted = 0;
+    // What the whole script says, gathered as its lines are checked.
+    struct Summary {
+        std::shared_ptr<const OpenedPicture> first_opened;
+        std::string notice;
+        long granted = 0;
+        void note(const ScriptCommand& command);
+    };
+    Summary m_summary;
 };
 
 // The passes one command grants.

@@ -76,10 +76,8 @@ int run_timelapse(const TimelapseRequest& request, std::optional<OpenedPicture> 
     options.speed = request.speed ? *request.speed : default_timelapse_speed(granted, request.pass_rate);
     options.canvas_only = request.canvas_only;
 
-    // A recording carries the picture its run opened; one named on the command line wins.
-    if (!opened && commands->first_opened()) opened = *commands->first_opened();
     ScriptFeed feed(std::move(*commands));
-    const auto run = std::make_unique<Run>(RunSetup{nullptr, std::move(opened), nullptr, feed.reader()});
+    const std::unique_ptr<Run> run = replay_run(feed, std::move(opened));
     Timelapse timelapse(options);
     std::string gif;
     int status = 0;
