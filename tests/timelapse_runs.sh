@@ -28,6 +28,16 @@ check "without a warning" test ! -s err.txt
 check "a 201 x 201 animation" test "$(head -n 1 out.txt | grep -c 'GIF 201x201 201x201+0+0')" -eq 1
 check "smaller than the whole screen's" test "$(wc -c <canvas.gif)" -lt "$(wc -c <lapse.gif)"
 
+# The replay writes nothing but the GIF: the script's saves and shots go nowhere, and a file
+# saved there since the recording stays as it is.
+mkdir quiet && cd quiet || exit 1
+printf 'older\n' >Cat.bas
+expect "a script that saves and shoots" 0 "$program" --timelapse quiet.gif "$scripts/paint_and_save.script"
+expect "another one" 0 "$program" --timelapse tools.gif "$scripts/all_tools.script"
+check "writes only the GIFs" test "$(ls -A | grep -v -x -e out.txt -e err.txt | tr '\n' ' ')" = "Cat.bas quiet.gif tools.gif "
+check "leaves the older picture as it was" test "$(cat Cat.bas)" = "older"
+cd .. || exit 1
+
 # A picture to paint on, as --script takes one.
 printf 'pass 30\nmove 100 100\ndown\npass 20\nup\npass 400\nkey esc\npass\ntype n\nkey enter\nkey space\n' >on.script
 "$program" --script "$scripts/paint_and_save.script" >/dev/null 2>&1

@@ -50,6 +50,7 @@ ScriptFeed::Fed ScriptFeed::step(Input& input, const Framebuffer& framebuffer) {
         input.set_clock(command.count);
         break;
     case K::shot:
+        if (m_shots == Shots::skipped) break;
         if (auto error = write_screen_png(command.text, framebuffer)) {
             m_error = std::move(*error);
             return Fed::shot_failed;

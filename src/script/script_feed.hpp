@@ -18,7 +18,11 @@ class ScriptFeed {
     // script_failed: the file could no longer be read or no longer parses where it was read.
     enum class Fed { ready, ran_out, shot_failed, script_failed };
 
-    explicit ScriptFeed(ScriptSource source) : m_source(std::move(source)) {}
+    // Whether the script's shots are written, or passed over by a replay that writes nothing.
+    enum class Shots { written, skipped };
+
+    explicit ScriptFeed(ScriptSource source, Shots shots = Shots::written)
+        : m_source(std::move(source)), m_shots(shots) {}
     explicit ScriptFeed(std::vector<ScriptCommand> commands) : m_source(std::move(commands)) {}
 
     const ScriptSource& source() const { return m_source; }
@@ -43,6 +47,7 @@ class ScriptFeed {
     Fed step(Input& input, const Framebuffer& framebuffer);
 
     ScriptSource m_source;
+    Shots m_shots = Shots::written;
     long m_granted = 0;
     std::uint16_t m_buttons = 0;
     int m_clock = 0;

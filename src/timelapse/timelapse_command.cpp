@@ -9,6 +9,7 @@
 
 #include "formats/picture_files.hpp"
 #include "host/script_host.hpp"
+#include "platform/file_calls.hpp"
 #include "platform/output_file.hpp"
 #include "timelapse/timelapse.hpp"
 
@@ -76,8 +77,10 @@ int run_timelapse(const TimelapseRequest& request, std::optional<OpenedPicture> 
     options.speed = request.speed ? *request.speed : default_timelapse_speed(granted, request.pass_rate);
     options.canvas_only = request.canvas_only;
 
-    ScriptFeed feed(std::move(*commands));
-    const std::unique_ptr<Run> run = replay_run(feed, std::move(opened));
+    // The replay writes nothing: its saves and shots go nowhere.
+    ScriptFeed feed(std::move(*commands), ScriptFeed::Shots::skipped);
+    DiscardingFileCalls nowhere;
+    const std::unique_ptr<Run> run = replay_run(feed, std::move(opened), &nowhere);
     Timelapse timelapse(options);
     std::string gif;
     int status = 0;
