@@ -23,7 +23,8 @@ int main(int argc, char** argv) {
     std::string pixels(static_cast<std::size_t>(width) * height * 3, '\0');
     in.read(pixels.data(), static_cast<std::streamsize>(pixels.size()));
     int left = 0, top = 0, right = width - 1, bottom = height - 1;
-    if (argc == 7) left = std::stoi(argv[3]), top = std::stoi(argv[4]), right = std::stoi(argv[5]), bottom = std::stoi(argv[6]);
+    if (argc == 7)
+        left = std::stoi(argv[3]), top = std::stoi(argv[4]), right = std::stoi(argv[5]), bottom = std::stoi(argv[6]);
     long differing = 0;
     for (int y = top; y <= bottom; ++y)
         for (int x = left; x <= right; ++x) {

@@ -35,8 +35,7 @@ ScriptRunEnd run_on_script(Run& run, ScriptFeed& feed, const PassWatcher& watche
 // the recording says its run opened, with the line its start put in the prompt box; the
 // dropped files as the script carries them; files written through file_calls (none: the
 // system's own).
-std::unique_ptr<Run> replay_run(ScriptFeed& feed, std::optional<OpenedPicture> opened,
-                                FileCalls* file_calls = nullptr);
+std::unique_ptr<Run> replay_run(ScriptFeed& feed, std::optional<OpenedPicture> opened, FileCalls* file_calls = nullptr);
 
 // The picture a recording says its run opened, if it says so.
 std::optional<OpenedPicture> recorded_opening(const std::vector<ScriptCommand>& commands);

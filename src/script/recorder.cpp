@@ -115,8 +115,8 @@ void Recorder::picture_read(const std::string& path, const OpenedPicture& opened
     if (m_pass.drops.empty()) return;
     // A refusal read back from a played recording brings the name it had there.
     const std::string name = opened.picture || !opened.name.empty() ? opened.name : shown_name(path);
-    m_pass.drops.back() = "dropped " + quoted(name) + " " +
-                          (opened.picture ? picture_text(*opened.picture) : quoted(opened.error));
+    m_pass.drops.back() =
+        "dropped " + quoted(name) + " " + (opened.picture ? picture_text(*opened.picture) : quoted(opened.error));
 }
 
 // A pass's lines: what must be in place before its pointer read (the pointer, the clock,
