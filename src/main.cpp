@@ -22,7 +22,11 @@ struct FileCloser {
 // What a window run's end says on standard error, and its exit status. Every end but the
 // farewell writes the recovery copy; the status says whether the copy holds the canvas.
 int report(const WindowEnd& end, RecoveryCopy* keeper, const Framebuffer& framebuffer) {
-    if (end.kind == WindowEnd::Kind::finished) return 0;
+    if (end.kind == WindowEnd::Kind::finished) {
+        // An exit offer answered without a save or a no keeps the copy: say where it is.
+        if (keeper) std::cerr << keeper->unsaved_message();
+        return 0;
+    }
     if (keeper) keeper->write_now(framebuffer);
     if (!end.message.empty()) std::cerr << "ravelpix: " << end.message << "\n";
     std::cerr << recovery_told(keeper);
