@@ -32,6 +32,7 @@ ScriptRunEnd run_on_script(Run& run, ScriptFeed& feed, const PassWatcher& watche
             if (watcher.at_end) watcher.at_end(run.framebuffer, run.program.passes_run());
             if (fed == ScriptFeed::Fed::shot_failed) return {ScriptRunEnd::Kind::shot_failed, feed.error()};
             if (fed == ScriptFeed::Fed::script_failed) return {ScriptRunEnd::Kind::script_failed, feed.error()};
+            if (fed == ScriptFeed::Fed::not_exact) return {ScriptRunEnd::Kind::not_exact, feed.error()};
             if (fed == ScriptFeed::Fed::ran_out) return {ScriptRunEnd::Kind::ran_out, {}};
             return {};
         }
@@ -42,8 +43,10 @@ std::unique_ptr<Run> replay_run(ScriptFeed& feed, std::optional<OpenedPicture> o
     const ScriptSource& source = feed.source();
     // One named on the command line wins over the picture the recording carries.
     if (!opened && source.first_opened()) opened = *source.first_opened();
-    auto run = std::make_unique<Run>(RunSetup{file_calls, std::move(opened), nullptr, feed.reader()});
+    const bool digest = source.has_digest();
+    auto run = std::make_unique<Run>(RunSetup{file_calls, std::move(opened), nullptr, feed.reader(), digest});
     run->session.start_notice = source.notice();
+    if (digest) check_against_digest(feed, *run);
     return run;
 }
 
@@ -51,6 +54,11 @@ std::optional<OpenedPicture> recorded_opening(const std::vector<ScriptCommand>& 
     for (const ScriptCommand& command : commands)
         if (command.kind == ScriptCommand::Kind::opened) return *command.picture;
     return std::nullopt;
+}
+
+void check_against_digest(ScriptFeed& feed, const Run& run) {
+    feed.check_digest_with(
+        [&run](const std::string& recorded) { return run.session.made->differs(recorded, run.canvas_as_left()); });
 }
 
 std::optional<ScriptSource> load_script(const std::string& path) {
@@ -79,6 +87,9 @@ int script_end_status(const std::string& path, const ScriptRunEnd& end) {
     case ScriptRunEnd::Kind::script_failed:
         std::cerr << "ravelpix: " << path << ": " << end.message << "\n";
         return 2;
+    case ScriptRunEnd::Kind::not_exact:
+        std::cerr << "ravelpix: " << path << ": " << end.message << "\n";
+        return not_exact_status;
     case ScriptRunEnd::Kind::ended:
         break;
     }

@@ -13,11 +13,18 @@ namespace ravelpix {
 
 // How a run on a script came to its end.
 struct ScriptRunEnd {
-    enum class Kind { ended, ran_out, shot_failed, script_failed };
+    enum class Kind { ended, ran_out, shot_failed, script_failed, not_exact };
     Kind kind = Kind::ended;
-    // Why a screenshot could not be written, or why the script stopped short ("line N: ...").
+    // Why a screenshot could not be written, why the script stopped short ("line N: ..."),
+    // or how the run differs from the recorded one.
     std::string message;
 };
+
+// The exit status of a replay that made something else than its recorded run.
+inline constexpr int not_exact_status = 6;
+
+// Holds a recording's digest line against what the run (set up with its digest) made.
+void check_against_digest(ScriptFeed& feed, const Run& run);
 
 // Told of a run on a script pass by pass: the screen as it stands at the start of each pass,
 // with the passes run so far (again where the script runs out before a pass), and at the end.
@@ -33,8 +40,8 @@ ScriptRunEnd run_on_script(Run& run, ScriptFeed& feed, const PassWatcher& watche
 
 // A run put together for a replay of the feed's script: on the picture given, else on the one
 // the recording says its run opened, with the line its start put in the prompt box; the
-// dropped files as the script carries them; files written through file_calls (none: the
-// system's own).
+// dropped files as the script carries them; held to the recording's digest if it has one;
+// files written through file_calls (none: the system's own).
 std::unique_ptr<Run> replay_run(ScriptFeed& feed, std::optional<OpenedPicture> opened, FileCalls* file_calls = nullptr);
 
 // The picture a recording says its run opened, if it says so.

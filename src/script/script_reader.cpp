@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace ravelpix {
 
@@ -15,21 +16,28 @@ std::string read_failure(const TextLines& lines) {
 
 } // namespace
 
+std::optional<std::string> ScriptFacts::note(const ScriptCommand& command) {
+    const bool first = !std::exchange(any_command, true);
+    granted += passes_granted_by(command);
+    if (command.kind == ScriptCommand::Kind::opened && !first_opened) first_opened = command.picture;
+    if (command.kind == ScriptCommand::Kind::notice && notice.empty()) notice = command.text;
+    if (command.kind == ScriptCommand::Kind::recording) {
+        if (!first) return "line " + std::to_string(command.line) + ": 'recording' stands only on a recording's first line";
+        recorded_pass_rate = command.each;
+    }
+    if (command.kind == ScriptCommand::Kind::digest) has_digest = true;
+    return std::nullopt;
+}
+
 long passes_granted_by(const ScriptCommand& command) {
     if (command.kind == ScriptCommand::Kind::pass) return command.count;
     if (command.kind == ScriptCommand::Kind::idle) return static_cast<long>(command.count) * command.each;
     return 0;
 }
 
-void ScriptSource::Summary::note(const ScriptCommand& command) {
-    if (command.kind == ScriptCommand::Kind::opened && !first_opened) first_opened = command.picture;
-    if (command.kind == ScriptCommand::Kind::notice && notice.empty()) notice = command.text;
-    granted += passes_granted_by(command);
-}
-
 ScriptSource::ScriptSource(std::vector<ScriptCommand> commands) : m_commands(std::move(commands)) {
     for (const ScriptCommand& command : m_commands)
-        m_summary.note(command);
+        m_facts.note(command);
 }
 
 ScriptSource::ScriptSource(std::unique_ptr<RegularFile> file)
@@ -56,13 +64,14 @@ std::variant<ScriptSource, std::string> open_script(const std::string& path) {
     if (!file->is_open()) return "cannot read script " + path + ": " + file->error();
     // Every line is parsed before the first runs, so that a script that does not parse
     // changes nothing.
-    ScriptSource::Summary summary;
+    ScriptFacts facts;
     {
         TextLines lines(*file, max_script_line);
         TextLine line;
         try {
             while (lines.next(line))
-                if (const auto command = parse_script_line(line)) summary.note(*command);
+                if (const auto command = parse_script_line(line))
+                    if (const auto misplaced = facts.note(*command)) return path + ": " + *misplaced;
         } catch (const ScriptError& error) {
             return path + ": " + error.what();
         }
@@ -70,7 +79,7 @@ std::variant<ScriptSource, std::string> open_script(const std::string& path) {
     }
     if (!file->rewind()) return "cannot read script " + path + ": " + std::strerror(errno);
     ScriptSource source(std::move(file));
-    source.m_summary = std::move(summary);
+    source.m_facts = std::move(facts);
     return source;
 }
 

@@ -11,6 +11,19 @@
 
 namespace ravelpix {
 
+// What a script says of itself, gathered as its commands are checked.
+struct ScriptFacts {
+    std::shared_ptr<const OpenedPicture> first_opened; // of its first 'opened' line
+    long granted = 0;                                  // the passes its pass and idle lines grant
+    std::optional<int> recorded_pass_rate;             // of its 'recording' line
+    std::string notice;                                // of its first 'notice' line
+    bool has_digest = false;
+    bool any_command = false;
+
+    // Takes in the next command; why it cannot stand where it stands, if it cannot.
+    std::optional<std::string> note(const ScriptCommand& command);
+};
+
 // The commands of a script in their order. A script file is read a line at a time as its
 // commands are carried out, so a script of any length runs in the same memory.
 class ScriptSource {
@@ -24,12 +37,16 @@ class ScriptSource {
     const std::string& error() const { return m_error; }
     // The picture of the script's first 'opened' line (the picture a recorded run opened),
     // or nothing.
-    const std::shared_ptr<const OpenedPicture>& first_opened() const { return m_summary.first_opened; }
+    const std::shared_ptr<const OpenedPicture>& first_opened() const { return m_facts.first_opened; }
     // The line of the script's first 'notice' (what a recorded run's start put in the prompt
     // box), or nothing.
-    const std::string& notice() const { return m_summary.notice; }
+    const std::string& notice() const { return m_facts.notice; }
     // The passes the whole script grants (its pass and idle lines).
-    long granted() const { return m_summary.granted; }
+    long granted() const { return m_facts.granted; }
+    // The pass rate a recording says it was made at, or nothing for a script written by hand.
+    std::optional<int> recorded_pass_rate() const { return m_facts.recorded_pass_rate; }
+    // Whether the script ends with what its recorded run made, to hold the replay against.
+    bool has_digest() const { return m_facts.has_digest; }
 
   private:
     friend std::variant<ScriptSource, std::string> open_script(const std::string& path);
@@ -41,14 +58,7 @@ class ScriptSource {
     std::unique_ptr<TextLines> m_lines;
     TextLine m_line; // kept, so its text's room is too
     std::string m_error;
-    // What the whole script says, gathered as its lines are checked.
-    struct Summary {
-        std::shared_ptr<const OpenedPicture> first_opened;
-        std::string notice;
-        long granted = 0;
-        void note(const ScriptCommand& command);
-    };
-    Summary m_summary;
+    ScriptFacts m_facts;
 };
 
 // The passes one command grants.
