@@ -19,6 +19,7 @@ namespace {
 
 using testing::read_file;
 using testing::TempFolder;
+using testing::write_file;
 
 // ---- Reading a GIF back, with giflib, frame by frame, as a viewer composes it ----
 
@@ -191,21 +192,24 @@ std::vector<ExpectedFrame> expected_frames(const std::vector<Screen>& sampled, i
     return frames;
 }
 
+// The frames, then the screen the run left, held.
 void expect_frames(const DecodedGif& gif, const std::vector<Screen>& sampled,
-                   const std::vector<ExpectedFrame>& expected) {
-    ASSERT_EQ(gif.frames.size(), expected.size());
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        const Screen& want = sampled[expected[i].screen];
+                   const std::vector<ExpectedFrame>& expected, const Screen& left, int hold_cs = 200) {
+    ASSERT_EQ(gif.frames.size(), expected.size() + 1);
+    for (std::size_t i = 0; i <= expected.size(); ++i) {
+        const bool last = i == expected.size();
+        const Screen& want = last ? left : sampled[expected[i].screen];
         const Screen& got = gif.frames[i].composed;
         const auto differs = std::mismatch(want.begin(), want.end(), got.begin());
         if (differs.first != want.end()) {
             const auto at = static_cast<int>(differs.first - want.begin());
-            ADD_FAILURE() << "frame " << i << " (screen " << expected[i].screen << ") differs first at ("
-                          << at % gif.width << ", " << at / gif.width << "): " << int(*differs.first) << " wanted, "
-                          << int(*differs.second) << " shown";
+            ADD_FAILURE() << "frame " << i << " ("
+                          << (last ? "the last" : "screen " + std::to_string(expected[i].screen))
+                          << ") differs first at (" << at % gif.width << ", " << at / gif.width
+                          << "): " << int(*differs.first) << " wanted, " << int(*differs.second) << " shown";
             return;
         }
-        EXPECT_EQ(gif.frames[i].delay_cs, expected[i].delay_cs) << "frame " << i;
+        EXPECT_EQ(gif.frames[i].delay_cs, last ? hold_cs : expected[i].delay_cs) << "frame " << i;
     }
 }
 
@@ -232,7 +236,9 @@ DecodedGif lapse(const std::vector<Paint>& paints, long end, TimelapseOptions op
             paint(framebuffer, paints[next].rect, paints[next].colour);
         timelapse.show(framebuffer, pass);
     }
-    return decode_gif(timelapse.finish(end));
+    for (; next < paints.size(); ++next)
+        paint(framebuffer, paints[next].rect, paints[next].colour);
+    return decode_gif(timelapse.finish(end, framebuffer));
 }
 
 constexpr PixelRect box{100, 50, 102, 51};
@@ -246,6 +252,8 @@ struct FramesCase {
     long end;
     int speed;
     std::vector<std::pair<PixelRect, int>> frames; // rectangle and delay
+    PixelRect last{0, 0, 0, 0};                    // of the last frame, held: one pixel when nothing changed
+    int hold_cs = 200;
 };
 
 TEST(Timelapse, FramesCoverWhatChangedAndLastAsLongAsItStood) {
@@ -278,20 +286,39 @@ TEST(Timelapse, FramesCoverWhatChangedAndLastAsLongAsItStood) {
          1,
          {{whole, 2}, {box, 100}, {{other_box.left, clock_digit.top, clock_digit.right, other_box.bottom}, 20}}},
         {"at the end, a long stretch lasts 1 s too", {{10, box, 4}}, 5000, 1, {{whole, 2}, {box, 100}}},
+        {"a change after the last look is in the last frame", {{99, box, 4}}, 100, 1, {{whole, 20}}, box},
+        {"so is one at the very end, when the run has left its last pass", {{100, box, 4}}, 100, 1, {{whole, 20}}, box},
+        {"the clock too, after a long stretch",
+         {{10, box, 4}, {3050, digit, 15}},
+         3100,
+         1,
+         {{whole, 2}, {box, 100}},
+         digit},
+        {"a hold of its own", {{10, box, 4}}, 100, 1, {{whole, 2}, {box, 18}}, {0, 0, 0, 0}, 450},
+        {"a hold of nothing still shows the last frame",
+         {{10, box, 4}},
+         100,
+         1,
+         {{whole, 2}, {box, 18}},
+         {0, 0, 0, 0},
+         0},
     };
     for (const FramesCase& c : cases) {
         SCOPED_TRACE(c.what);
         TimelapseOptions options;
         options.speed = c.speed;
+        options.hold_cs = c.hold_cs;
         const DecodedGif gif = lapse(c.paints, c.end, options);
-        ASSERT_EQ(gif.frames.size(), c.frames.size());
-        for (std::size_t i = 0; i < c.frames.size(); ++i) {
-            const PixelRect& want = c.frames[i].first;
+        std::vector<std::pair<PixelRect, int>> frames = c.frames;
+        frames.emplace_back(c.last, std::max(c.hold_cs, 2));
+        ASSERT_EQ(gif.frames.size(), frames.size());
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            const PixelRect& want = frames[i].first;
             const PixelRect& got = gif.frames[i].rect;
             EXPECT_TRUE(got.left == want.left && got.top == want.top && got.right == want.right &&
                         got.bottom == want.bottom)
                 << "frame " << i << ": " << got.left << "," << got.top << " to " << got.right << "," << got.bottom;
-            EXPECT_EQ(gif.frames[i].delay_cs, c.frames[i].second) << "frame " << i;
+            EXPECT_EQ(gif.frames[i].delay_cs, frames[i].second) << "frame " << i;
         }
     }
 }
@@ -309,7 +336,7 @@ TEST(Timelapse, OneGlobalPaletteOfTheScreenColoursFramesStayInPlaceAndItLoops) {
         EXPECT_EQ(gif.palette[static_cast<std::size_t>(c)].blue, screen_rgb(c).blue) << c;
     }
     EXPECT_TRUE(gif.loops_forever);
-    ASSERT_EQ(gif.frames.size(), 3u);
+    ASSERT_EQ(gif.frames.size(), 4u);
     for (const GifFrame& frame : gif.frames) {
         EXPECT_EQ(frame.disposal, DISPOSE_DO_NOT);
         EXPECT_FALSE(frame.own_palette);
@@ -323,11 +350,12 @@ TEST(Timelapse, TheCanvasAloneShowsOnlyTheCanvasInItsOwnCoordinates) {
     const DecodedGif gif = lapse({{25, other_box, 4}, {55, in_canvas, 9}, {75, clock_digit, 15}}, 100, options);
     EXPECT_EQ(gif.width, 201);
     EXPECT_EQ(gif.height, 201);
-    ASSERT_EQ(gif.frames.size(), 2u);
+    ASSERT_EQ(gif.frames.size(), 3u);
     EXPECT_EQ(gif.frames[0].delay_cs, 12);
     const PixelRect& rect = gif.frames[1].rect;
     EXPECT_TRUE(rect.left == 10 && rect.top == 10 && rect.right == 14 && rect.bottom == 13);
     EXPECT_EQ(gif.frames[1].delay_cs, 8);
+    EXPECT_EQ(gif.frames[2].delay_cs, 200);
 }
 
 // Random boxes at random passes, in the clock's cells too and with idle stretches between:
@@ -363,10 +391,11 @@ TEST(Timelapse, ComposedFramesAreTheScreensAtTheirFrameTimes) {
                 if (pass % tick == 0) sampled.push_back(area_of(framebuffer, area));
                 timelapse.show(framebuffer, pass);
             }
-            const DecodedGif gif = decode_gif(timelapse.finish(end));
+            const DecodedGif gif = decode_gif(timelapse.finish(end, framebuffer));
             const std::optional<PixelRect> cells = canvas ? std::nullopt : std::optional<PixelRect>(clock_cells);
             const int end_cs = static_cast<int>(end * 100 / (500 * speed));
-            expect_frames(gif, sampled, expected_frames(sampled, area.width(), cells, end_cs));
+            expect_frames(gif, sampled, expected_frames(sampled, area.width(), cells, end_cs),
+                          area_of(framebuffer, area));
         }
     }
 }
@@ -381,8 +410,8 @@ TEST(Timelapse, AFrameTimeSkippedOverSeesTheNextScreenShown) {
     timelapse.show(framebuffer, 35);
     paint(framebuffer, other_box, 4);
     timelapse.show(framebuffer, 90);
-    const DecodedGif gif = decode_gif(timelapse.finish(100));
-    ASSERT_EQ(gif.frames.size(), 3u);
+    const DecodedGif gif = decode_gif(timelapse.finish(100, framebuffer));
+    ASSERT_EQ(gif.frames.size(), 4u);
     EXPECT_EQ(gif.frames[0].delay_cs, 2);
     EXPECT_EQ(gif.frames[1].rect.left, box.left);
     EXPECT_EQ(gif.frames[1].delay_cs, 6);
@@ -399,14 +428,27 @@ TEST(Timelapse, AFrameOutsideItsPictureIsRefused) {
     EXPECT_EQ(decode_gif(gif.finish()).frames.size(), 1u);
 }
 
-TEST(Timelapse, TheDefaultSpeedMakesAtMostThirtySeconds) {
+// Painting lasts its time over the speed; a pause (no button down, no input) lasts that or 1 s,
+// whichever is shorter.
+TEST(Timelapse, TheDefaultSpeedMakesAtMostThirtySecondsAPauseCountingItsSecond) {
     const struct {
-        long passes;
+        const char* script;
         int pass_rate;
         int speed;
-    } cases[] = {{0, 500, 1}, {15000, 500, 1}, {15001, 500, 2}, {29741, 500, 2}, {45000, 500, 3}, {3001, 100, 2}};
+    } cases[] = {
+        {"", 500, 1},
+        {"down\npass 15000\n", 500, 1},
+        {"down\npass 15001\n", 500, 2},
+        {"down\npass 45000\n", 500, 3},
+        {"down\npass 3001\n", 100, 2},
+        {"down\npass 9999\nup\npass 50000\n", 500, 1},                      // 20 s, then a pause of 100 s: 21 s
+        {"down\npass 9999\nup\nidle 100 500\n", 500, 1},                    // the pause as an idle line
+        {"down\npass 14000\nup\npass 1000\nmove 1 1\npass 1000\n", 500, 2}, // 28 s and two pauses of 2 s
+        {"down\npass 14000\nup\npass 250\nmove 1 1\npass 250\n", 500, 1},   // 28 s and two of 0.5 s
+    };
     for (const auto& c : cases)
-        EXPECT_EQ(default_timelapse_speed(c.passes, c.pass_rate), c.speed) << c.passes << " at " << c.pass_rate;
+        EXPECT_EQ(default_timelapse_speed(pace_of(parse_script(c.script)), c.pass_rate), c.speed)
+            << c.script << " at " << c.pass_rate;
 }
 
 // ---- Whole runs: the time-lapse of a script against the headless host's screenshots ----
@@ -475,6 +517,44 @@ std::vector<ScriptCommand> with_shots(std::vector<ScriptCommand> commands, long 
     return out;
 }
 
+// A fill four passes before the exit offer, after the screen was last looked at (at speed 1000
+// only the start is): the last frame is the finished picture all the same, held.
+TEST(Timelapse, TheLastFrameIsTheFinishedPictureHeld) {
+    const std::string script = "pass 5\n"
+                               "move 310 250\ndown\npass\nup\n"         // the ring
+                               "move 160 130\ndown\npass\nup\npass 3\n" // drawn at pass 6
+                               "move 320 218\ndown\npass\nup\npass 9\n" // the fill tool
+                               "move 160 130\ndown\npass\nup\npass 3\n" // the fill at pass 20 of 25
+                               "key esc\npass\ntype n\nkey enter\nkey space\n";
+    ScriptFeed feed(parse_script(script));
+    const std::unique_ptr<ravelpix::Run> replayed = replay_run(feed, std::nullopt);
+    ASSERT_EQ(run_on_script(*replayed, feed).kind, ScriptRunEnd::Kind::ended);
+    const Picture finished = replayed->canvas_as_left();
+    TempFolder folder;
+    write_file(folder.path("fill.script"), script);
+    for (const int speed : {1, 1000})
+        for (const bool canvas : {false, true}) {
+            SCOPED_TRACE("speed " + std::to_string(speed) + (canvas ? ", the canvas" : ", the screen"));
+            TimelapseRequest request;
+            request.output = folder.path("fill.gif");
+            request.script = folder.path("fill.script");
+            request.speed = speed;
+            request.canvas_only = canvas;
+            ASSERT_EQ(run_timelapse(request, std::nullopt), 0);
+            const DecodedGif gif = decode_gif(read_file(request.output));
+            ASSERT_GE(gif.frames.size(), 2u);
+            const GifFrame& last = gif.frames.back();
+            EXPECT_EQ(last.delay_cs, 200);
+            const PixelRect& at = canvas ? PixelRect{0, 0, 200, 200} : canvas_rect;
+            Picture shown;
+            for (int y = 0; y < image_size; ++y)
+                for (int x = 0; x < image_size; ++x)
+                    shown.pixels[static_cast<std::size_t>(y * image_size + x)] =
+                        last.composed[static_cast<std::size_t>((at.top + y) * gif.width + at.left + x)];
+            EXPECT_EQ(shown, finished);
+        }
+}
+
 struct WholeRunCase {
     const char* script;
     std::optional<int> speed;
@@ -496,8 +576,7 @@ TEST_P(TimelapseRun, EveryFrameIsTheScreenshotAtItsPass) {
     std::filesystem::current_path(folder.root());
 
     const std::vector<ScriptCommand> commands = parse_script(read_file(script));
-    const long granted = granted_passes(commands);
-    const int speed = c.speed ? *c.speed : std::max<int>(1, static_cast<int>((granted + 14999) / 15000));
+    const int speed = c.speed ? *c.speed : default_timelapse_speed(pace_of(commands), 500);
 
     TimelapseRequest request;
     request.output = folder.path("lapse.gif");
@@ -509,7 +588,7 @@ TEST_P(TimelapseRun, EveryFrameIsTheScreenshotAtItsPass) {
 
     std::vector<std::string> shots;
     ScriptFeed feed(with_shots(without_idle(commands), 10L * speed, folder, shots));
-    const auto run = std::make_unique<ravelpix::Run>(RunSetup{nullptr, recorded_opening(commands), nullptr, feed.reader()});
+    const std::unique_ptr<ravelpix::Run> run = replay_run(feed, std::nullopt);
     ASSERT_EQ(run_on_script(*run, feed).kind, ScriptRunEnd::Kind::ended);
     const long passes = run->program.passes_run();
     std::filesystem::current_path(previous);
@@ -525,15 +604,16 @@ TEST_P(TimelapseRun, EveryFrameIsTheScreenshotAtItsPass) {
     EXPECT_EQ(gif.width, area.width());
     EXPECT_EQ(gif.height, area.height());
     EXPECT_GT(gif.frames.size(), 5u);
-    expect_frames(gif, sampled, expected);
-    // Without a stretch over 1 s the frames add up to the recorded time over the speed.
+    // Last, the screen as the run's last pass left it, before the exit offer: the finished picture.
+    expect_frames(gif, sampled, expected, area_of(run->screen_as_left(), area));
+    // Without a stretch over 1 s the frames add up to the recorded time over the speed, then the hold.
     int collapsed = 0;
     for (const ExpectedFrame& frame : expected)
         collapsed += frame.delay_cs == 100;
     if (collapsed == 0) {
-        EXPECT_NEAR(gif.total_cs(), end_cs, 2);
+        EXPECT_NEAR(gif.total_cs(), end_cs + 200, 2);
     }
-    EXPECT_LE(gif.total_cs(), 3000);
+    EXPECT_LE(gif.total_cs(), 3000 + 200);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, TimelapseRun,

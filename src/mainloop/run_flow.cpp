@@ -170,7 +170,7 @@ Task<RunEnd> run_program(PaintState& state, Machine& machine, Session* session) 
     }
     if (session) {
         erase_drop_message(*session, machine.display);
-        session->left_canvas = read_canvas(machine.display.framebuffer());
+        session->left_screen = machine.display.framebuffer();
     }
     co_return co_await end_run(state, machine, session ? session->recovery : nullptr);
 }

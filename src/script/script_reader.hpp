@@ -8,6 +8,7 @@
 #include "platform/regular_file.hpp"
 #include "platform/text_lines.hpp"
 #include "script/script.hpp"
+#include "script/script_pace.hpp"
 
 namespace ravelpix {
 
@@ -17,6 +18,7 @@ struct ScriptFacts {
     long granted = 0;                                  // the passes its pass and idle lines grant
     std::optional<int> recorded_pass_rate;             // of its 'recording' line
     std::string notice;                                // of its first 'notice' line
+    ScriptPace pace;                                   // how its passes fall into pauses
     bool has_digest = false;
     bool any_command = false;
 
@@ -43,6 +45,7 @@ class ScriptSource {
     const std::string& notice() const { return m_facts.notice; }
     // The passes the whole script grants (its pass and idle lines).
     long granted() const { return m_facts.granted; }
+    const ScriptPace& pace() const { return m_facts.pace; }
     // The pass rate a recording says it was made at, or nothing for a script written by hand.
     std::optional<int> recorded_pass_rate() const { return m_facts.recorded_pass_rate; }
     // Whether the script ends with what its recorded run made, to hold the replay against.

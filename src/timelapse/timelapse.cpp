@@ -214,21 +214,50 @@ void Timelapse::write(const PixelRect& rect, int delay_cs) {
     copy_rect(pending, m_written.data(), width, frame);
 }
 
-std::string Timelapse::finish(long passes) {
-    const long long scale = static_cast<long long>(m_options.pass_rate) * m_options.speed;
-    const long end_cs = static_cast<long>((static_cast<long long>(passes) * 200 + scale) / (2 * scale));
-    if (!m_started) {
-        m_pending_rect = {0, 0, m_area.width() - 1, m_area.height() - 1};
-        m_started = true;
-    }
+std::string Timelapse::finish(long passes, const Framebuffer& left) {
+    const long end_cs = std::max(cs_of(passes), m_pending_start_cs);
+    if (!m_started) sample(left, 0);
     settle(end_cs);
+    // Whatever changed after the last look: the last frame is the screen the run left.
+    const int width = m_area.width();
+    const PixelRect whole{0, 0, width - 1, m_area.height() - 1};
+    copy_rect({left.data() + m_area.top * screen_width + m_area.left, screen_width}, m_pending.data(), width, whole);
+    write(whole, std::max(m_options.hold_cs, frame_cs));
     return m_gif.finish();
 }
 
-int default_timelapse_speed(long passes, int pass_rate) {
-    constexpr long longest_s = 30;
-    const long per_speed = longest_s * pass_rate;
-    return static_cast<int>(std::max<long>(1, (passes + per_speed - 1) / per_speed));
+long Timelapse::cs_of(long passes) const {
+    const long long scale = static_cast<long long>(m_options.pass_rate) * m_options.speed;
+    return static_cast<long>((static_cast<long long>(passes) * 200 + scale) / (2 * scale));
+}
+
+namespace {
+
+// Whether a script's run lasts at most 30 s in the animation at a speed. In hundredths of a
+// second times the passes of a second at that speed, so that nothing is rounded.
+bool fits(const ScriptPace& pace, int pass_rate, int speed) {
+    const long long per_second = static_cast<long long>(pass_rate) * speed;
+    long long length = static_cast<long long>(pace.active()) * 100;
+    for (const long pause : pace.pauses())
+        length += std::min(static_cast<long long>(pause) * 100, Timelapse::idle_cap_cs * per_second);
+    return length <= 3000 * per_second;
+}
+
+} // namespace
+
+int default_timelapse_speed(const ScriptPace& pace, int pass_rate) {
+    // The length only shrinks as the speed grows: the smallest speed that fits is searched for.
+    int low = 1, high = 1;
+    while (!fits(pace, pass_rate, high))
+        low = high + 1, high *= 2;
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (fits(pace, pass_rate, middle))
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    return high;
 }
 
 } // namespace ravelpix

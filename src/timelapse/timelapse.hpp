@@ -6,6 +6,7 @@
 
 #include "formats/animated_gif.hpp"
 #include "platform/framebuffer.hpp"
+#include "script/script_pace.hpp"
 
 namespace ravelpix {
 
@@ -13,6 +14,7 @@ struct TimelapseOptions {
     int pass_rate = 500;      // passes in a recorded second
     int speed = 1;            // the animation runs this many times faster than the recording
     bool canvas_only = false; // the 201 x 201 canvas instead of the whole screen
+    int hold_cs = 200;        // how long the last frame, the screen the run left, stays
 };
 
 // Turns the screens a run shows, pass by pass, into an animated GIF. The animation looks at the
@@ -33,9 +35,9 @@ class Timelapse {
     // The screen as it stands once `passes` passes of the run are done (0: before the first).
     // Counts grow from call to call; a count skipped over is taken to have shown this screen.
     void show(const Framebuffer& framebuffer, long passes);
-    // The run ended after `passes` passes: the animation up to there. What the screen showed
-    // after the last show() stood for no recorded time and is not in it.
-    std::string finish(long passes);
+    // The run ended after `passes` passes, leaving the screen `left` (as it stood after its last
+    // pass): the animation up to there, then that screen, held for hold_cs.
+    std::string finish(long passes, const Framebuffer& left);
 
   private:
     struct ClockFrame {
@@ -47,6 +49,7 @@ class Timelapse {
     void settle(long end_cs);
     void write(const PixelRect& rect, int delay_cs);
     long pass_of_tick(long tick) const;
+    long cs_of(long passes) const;
 
     TimelapseOptions m_options;
     PixelRect m_area;                 // the part of the screen the animation shows
@@ -65,7 +68,8 @@ class Timelapse {
     std::vector<ClockFrame> m_clock_frames;
 };
 
-// The speed at which a run of this many passes lasts at most 30 s, at least 1.
-int default_timelapse_speed(long passes, int pass_rate);
+// The smallest speed at which a script's run lasts at most 30 s (before the hold), each of its
+// pauses counted as the 1 s at most that it lasts in the animation.
+int default_timelapse_speed(const ScriptPace& pace, int pass_rate);
 
 } // namespace ravelpix

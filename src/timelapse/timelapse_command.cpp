@@ -49,13 +49,6 @@ class Progress {
 
 } // namespace
 
-long granted_passes(const std::vector<ScriptCommand>& commands) {
-    long passes = 0;
-    for (const ScriptCommand& command : commands)
-        passes += passes_granted_by(command);
-    return passes;
-}
-
 int run_timelapse(const TimelapseRequest& request, std::optional<OpenedPicture> opened) {
     for (const std::string* input : {&request.script, &request.picture}) {
         if (!input->empty() && same_file(*input, request.output)) {
@@ -79,8 +72,9 @@ int run_timelapse(const TimelapseRequest& request, std::optional<OpenedPicture> 
                   << " was recorded unpaced (pass rate 0): say how fast it went with --pass-rate N\n";
         return 2;
     }
-    options.speed = request.speed ? *request.speed : default_timelapse_speed(granted, options.pass_rate);
+    options.speed = request.speed ? *request.speed : default_timelapse_speed(commands->pace(), options.pass_rate);
     options.canvas_only = request.canvas_only;
+    options.hold_cs = request.hold_cs;
 
     // The replay writes nothing: its saves and shots go nowhere.
     ScriptFeed feed(std::move(*commands), ScriptFeed::Shots::skipped);
@@ -91,11 +85,12 @@ int run_timelapse(const TimelapseRequest& request, std::optional<OpenedPicture> 
     int status = 0;
     {
         Progress progress(granted);
-        const PassWatcher watcher{[&](const Framebuffer& framebuffer, long passes) {
-                                      timelapse.show(framebuffer, passes);
-                                      progress.update(passes);
-                                  },
-                                  [&](const Framebuffer&, long passes) { gif = timelapse.finish(passes); }};
+        const PassWatcher watcher{
+            [&](const Framebuffer& framebuffer, long passes) {
+                timelapse.show(framebuffer, passes);
+                progress.update(passes);
+            },
+            [&](const Framebuffer&, long passes) { gif = timelapse.finish(passes, run->screen_as_left()); }};
         // A GIF that cannot be built (out of memory) ends the replay where it is: the watcher
         // is called between the program's runs, so only the host's loop is left behind.
         try {
