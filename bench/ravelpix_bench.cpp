@@ -122,7 +122,10 @@ void BM_timelapse_minute(benchmark::State& bench) {
         Timelapse timelapse(options);
         run_on_script(
             *run, feed,
-            {[&](const Framebuffer& shown, long passes) { timelapse.show(shown, passes); },
+            {[&](Framebuffer& shown, long passes) {
+                 timelapse.show(shown, passes, shown.changed_area());
+                 shown.clear_changed();
+             },
              [&](const Framebuffer&, long passes) { bytes = timelapse.finish(passes, run->screen_as_left()).size(); }});
     }
     bench.counters["speed"] = options.speed;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "formats/gif_code_length.hpp"
 #include "platform/display.hpp"
 #include "platform/random.hpp"
 #include "temp_folder.hpp"
@@ -90,6 +91,13 @@ DecodedGif decode_gif(const std::string& bytes) {
             decoded.palette.push_back({c.Red, c.Green, c.Blue});
         }
     }
+    // Colour numbers by palette index, each screen colour named by its levels.
+    std::array<std::uint8_t, 256> colour_of{};
+    for (std::size_t i = 0; i < decoded.palette.size(); ++i)
+        for (std::uint8_t c = 0; c < 16; ++c)
+            if (screen_rgb(c).red == decoded.palette[i].red && screen_rgb(c).green == decoded.palette[i].green &&
+                screen_rgb(c).blue == decoded.palette[i].blue)
+                colour_of[i] = c;
     std::vector<std::uint8_t> canvas(static_cast<std::size_t>(decoded.width * decoded.height), 0);
     for (int i = 0; i < gif->ImageCount; ++i) {
         const SavedImage& image = gif->SavedImages[i];
@@ -101,7 +109,7 @@ DecodedGif decode_gif(const std::string& bytes) {
             for (int x = 0; x < d.Width; ++x) {
                 const GifByteType code = image.RasterBits[y * d.Width + x];
                 if (code != control.TransparentColor)
-                    canvas[static_cast<std::size_t>((d.Top + y) * decoded.width + d.Left + x)] = code;
+                    canvas[static_cast<std::size_t>((d.Top + y) * decoded.width + d.Left + x)] = colour_of[code];
             }
         decoded.frames.push_back({{d.Left, d.Top, d.Left + d.Width - 1, d.Top + d.Height - 1},
                                   control.DelayTime,
@@ -111,6 +119,39 @@ DecodedGif decode_gif(const std::string& bytes) {
     }
     DGifCloseFile(gif, &error);
     return decoded;
+}
+
+// The LZW code of each image as it stands in the file: its first code size and its bytes
+// (without the block lengths).
+struct ImageCode {
+    int code_bits;
+    long bytes;
+};
+
+std::vector<ImageCode> image_codes(const std::string& gif) {
+    std::vector<ImageCode> images;
+    std::size_t at = 13 + (static_cast<std::uint8_t>(gif[10]) & 0x80 ? 3u << ((gif[10] & 7) + 1) : 0);
+    const auto skip_blocks = [&] {
+        long bytes = 0;
+        while (const auto length = static_cast<std::uint8_t>(gif[at])) {
+            bytes += length;
+            at += 1 + length;
+        }
+        ++at;
+        return bytes;
+    };
+    while (at < gif.size() && gif[at] != 0x3b) {
+        if (gif[at] == 0x21) {
+            at += 2;
+            skip_blocks();
+            continue;
+        }
+        const auto flags = static_cast<std::uint8_t>(gif[at + 9]);
+        at += 10 + (flags & 0x80 ? 3u << ((flags & 7) + 1) : 0);
+        const int code_bits = gif[at++];
+        images.push_back({code_bits, skip_blocks()});
+    }
+    return images;
 }
 
 // ---- What a time-lapse must show, worked out from the screens at its frame times ----
@@ -227,7 +268,7 @@ void paint(Framebuffer& framebuffer, const PixelRect& rect, std::uint8_t colour)
 }
 
 // Shows a screen after every pass, painted as told just before the pass count it names.
-DecodedGif lapse(const std::vector<Paint>& paints, long end, TimelapseOptions options = {}) {
+std::string lapse_file(const std::vector<Paint>& paints, long end, TimelapseOptions options = {}) {
     Timelapse timelapse(options);
     Framebuffer framebuffer;
     std::size_t next = 0;
@@ -238,7 +279,11 @@ DecodedGif lapse(const std::vector<Paint>& paints, long end, TimelapseOptions op
     }
     for (; next < paints.size(); ++next)
         paint(framebuffer, paints[next].rect, paints[next].colour);
-    return decode_gif(timelapse.finish(end, framebuffer));
+    return timelapse.finish(end, framebuffer);
+}
+
+DecodedGif lapse(const std::vector<Paint>& paints, long end, TimelapseOptions options = {}) {
+    return decode_gif(lapse_file(paints, end, options));
 }
 
 constexpr PixelRect box{100, 50, 102, 51};
@@ -331,9 +376,14 @@ TEST(Timelapse, OneGlobalPaletteOfTheScreenColoursFramesStayInPlaceAndItLoops) {
     EXPECT_EQ(gif.palette_bits, 4);
     ASSERT_EQ(gif.palette.size(), 16u);
     for (int c = 0; c < 16; ++c) {
-        EXPECT_EQ(gif.palette[static_cast<std::size_t>(c)].red, screen_rgb(c).red) << c;
-        EXPECT_EQ(gif.palette[static_cast<std::size_t>(c)].green, screen_rgb(c).green) << c;
-        EXPECT_EQ(gif.palette[static_cast<std::size_t>(c)].blue, screen_rgb(c).blue) << c;
+        const Rgb want = screen_rgb(c);
+        EXPECT_EQ(std::count_if(gif.palette.begin(), gif.palette.end(),
+                                [&](const Rgb& entry) {
+                                    return entry.red == want.red && entry.green == want.green &&
+                                           entry.blue == want.blue;
+                                }),
+                  1)
+            << c;
     }
     EXPECT_TRUE(gif.loops_forever);
     ASSERT_EQ(gif.frames.size(), 4u);
@@ -341,6 +391,50 @@ TEST(Timelapse, OneGlobalPaletteOfTheScreenColoursFramesStayInPlaceAndItLoops) {
         EXPECT_EQ(frame.disposal, DISPOSE_DO_NOT);
         EXPECT_FALSE(frame.own_palette);
     }
+}
+
+// White first in the palette and black next (the pointer's position in the status panel, and
+// the canvas): a frame of those, one more colour and the transparent index codes with 2 bits.
+TEST(Timelapse, FramesAreCodedWithTheFewestBitsTheirPaletteIndicesNeed) {
+    const std::string file = lapse_file({{25, box, 15}, {45, other_box, 1}, {65, box, 9}}, 100);
+    std::vector<int> bits;
+    for (const ImageCode& image : image_codes(file))
+        bits.push_back(image.code_bits);
+    EXPECT_EQ(bits, (std::vector<int>{2, 2, 2, 4, 2}));
+    EXPECT_EQ(decode_gif(file).frames.size(), 5u);
+}
+
+// The length of code worked out beforehand is the length giflib writes, for frames of runs and
+// noise of every code size, up to a whole screen, whose coder clears its table more than once.
+TEST(Timelapse, TheCodeLengthWorkedOutIsWhatGiflibWrites) {
+    Random random;
+    const auto below = [&](int n) { return static_cast<int>(random.random_unit() * static_cast<float>(n)); };
+    GifCodeLength length;
+    for (const int code_bits : {2, 3, 4})
+        for (const PixelRect& rect : {PixelRect{0, 0, 0, 0}, PixelRect{3, 5, 40, 30}, screen_rect}) {
+            SCOPED_TRACE(std::to_string(code_bits) + " bits, " + std::to_string(rect.width()) + " wide");
+            AnimatedGif gif(screen_width, screen_height);
+            std::vector<long> worked_out;
+            for (int frame = 0; frame < 4; ++frame) {
+                std::vector<std::uint8_t> pixels(static_cast<std::size_t>(rect.width() * rect.height()));
+                for (std::size_t i = 0; i < pixels.size();) {
+                    const auto colour = static_cast<std::uint8_t>(below(1 << code_bits));
+                    const std::size_t run = below(3) == 0 ? static_cast<std::size_t>(below(frame * 300 + 2)) + 1 : 1;
+                    for (std::size_t end = std::min(pixels.size(), i + run); i < end; ++i)
+                        pixels[i] = colour;
+                }
+                worked_out.push_back(length.bytes(pixels.data(), pixels.size(), code_bits));
+                // Given up on only once sure to be longer than allowed.
+                EXPECT_EQ(length.bytes(pixels.data(), pixels.size(), code_bits, worked_out.back()), worked_out.back());
+                EXPECT_GT(length.bytes(pixels.data(), pixels.size(), code_bits, worked_out.back() - 1),
+                          worked_out.back() - 1);
+                gif.add_frame(rect, pixels.data(), 2, -1, code_bits);
+            }
+            std::vector<long> written;
+            for (const ImageCode& image : image_codes(gif.finish()))
+                written.push_back(image.bytes);
+            EXPECT_EQ(worked_out, written);
+        }
 }
 
 TEST(Timelapse, TheCanvasAloneShowsOnlyTheCanvasInItsOwnCoordinates) {

@@ -23,7 +23,7 @@ struct ColourMap {
 
 } // namespace
 
-AnimatedGif::AnimatedGif(int width, int height) : m_width(width), m_height(height) {
+AnimatedGif::AnimatedGif(int width, int height, const PaletteOrder& order) : m_width(width), m_height(height) {
     int error = 0;
     m_gif = EGifOpen(&m_bytes, append_bytes, &error);
     if (!m_gif) throw GifError(std::string("cannot start a GIF: ") + GifErrorString(error));
@@ -31,7 +31,7 @@ AnimatedGif::AnimatedGif(int width, int height) : m_width(width), m_height(heigh
     ColourMap colours;
     if (!colours.map) throw GifError("cannot start a GIF: out of memory");
     for (int i = 0; i < 1 << palette_bits; ++i) {
-        const Rgb c = screen_rgb(i);
+        const Rgb c = screen_rgb(order[static_cast<std::size_t>(i)]);
         colours.map->Colors[i] = {c.red, c.green, c.blue};
     }
     check(EGifPutScreenDesc(m_gif, width, height, palette_bits, 0, colours.map), "its screen");
@@ -53,10 +53,15 @@ void AnimatedGif::check(int result, const char* what) {
         throw GifError(std::string("cannot write a GIF's ") + what + ": " + GifErrorString(m_gif->Error));
 }
 
-void AnimatedGif::add_frame(const PixelRect& rect, std::uint8_t* pixels, int delay_cs, int transparent) {
+void AnimatedGif::add_frame(const PixelRect& rect, std::uint8_t* pixels, int delay_cs, int transparent, int code_bits) {
     if (rect.left < 0 || rect.top < 0 || rect.right >= m_width || rect.bottom >= m_height || rect.width() < 1 ||
         rect.height() < 1)
         throw GifError("a GIF frame outside its picture");
+    if (code_bits < 2 || code_bits > palette_bits) throw GifError("a GIF frame's codes of another size");
+    // giflib sizes an image's codes by the palette it has; with the global one, by that one's
+    // bits, read once the image starts. A frame of few colours, all low in the palette, is
+    // coded as if the palette were that small: it starts with shorter codes.
+    m_gif->SColorMap->BitsPerPixel = code_bits;
     const GraphicsControlBlock control{DISPOSE_DO_NOT, false, delay_cs,
                                        transparent < 0 ? NO_TRANSPARENT_COLOR : transparent};
     GifByteType extension[4];

@@ -28,8 +28,10 @@ void check_against_digest(ScriptFeed& feed, const Run& run);
 
 // Told of a run on a script pass by pass: the screen as it stands at the start of each pass,
 // with the passes run so far (again where the script runs out before a pass), and at the end.
+// The screen's changed area is the watcher's own to clear: the host shows the screen to nothing
+// else.
 struct PassWatcher {
-    std::function<void(const Framebuffer&, long passes)> before_pass;
+    std::function<void(Framebuffer&, long passes)> before_pass;
     std::function<void(const Framebuffer&, long passes)> at_end;
 };
 

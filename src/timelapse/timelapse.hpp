@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "formats/animated_gif.hpp"
+#include "formats/gif_code_length.hpp"
 #include "platform/framebuffer.hpp"
 #include "script/script_pace.hpp"
 
@@ -29,12 +30,14 @@ class Timelapse {
   public:
     static constexpr int frame_cs = 2;
     static constexpr int idle_cap_cs = 100;
+    static constexpr Framebuffer::Area everything{0, 0, screen_width - 1, screen_height - 1};
 
     explicit Timelapse(TimelapseOptions options);
 
-    // The screen as it stands once `passes` passes of the run are done (0: before the first).
-    // Counts grow from call to call; a count skipped over is taken to have shown this screen.
-    void show(const Framebuffer& framebuffer, long passes);
+    // The screen as it stands once `passes` passes of the run are done (0: before the first),
+    // changed since the call before only within `changed`. Counts grow from call to call; a
+    // count skipped over is taken to have shown this screen.
+    void show(const Framebuffer& framebuffer, long passes, const Framebuffer::Area& changed = everything);
     // The run ended after `passes` passes, leaving the screen `left` (as it stood after its last
     // pass): the animation up to there, then that screen, held for hold_cs.
     std::string finish(long passes, const Framebuffer& left);
@@ -46,6 +49,7 @@ class Timelapse {
     };
 
     void sample(const Framebuffer& framebuffer, long at_cs);
+    std::optional<PixelRect> unseen_in_area() const;
     void settle(long end_cs);
     void write(const PixelRect& rect, int delay_cs);
     long pass_of_tick(long tick) const;
@@ -60,11 +64,21 @@ class Timelapse {
     // be written next once its length is known (the clock frames after it with it).
     std::vector<std::uint8_t> m_written, m_latest, m_pending;
     std::vector<std::uint8_t> m_frame; // the pixels of the frame being written
+    // Unchanged pixels between two changed ones, which the frame may show rather than leave
+    // transparent: where they start in m_frame, how many, and what they show.
+    struct Gap {
+        std::size_t at, length;
+        const std::uint8_t* shown;
+    };
+    std::vector<Gap> m_gaps;
+    GifCodeLength m_code_length;
     bool m_started = false;
     long m_pending_start_cs = 0;
     PixelRect m_pending_rect{}; // where m_pending may differ from m_written
     PixelRect m_latest_rect{};  // where m_latest may differ from m_pending
     bool m_latest_differs = false;
+    std::optional<PixelRect> m_unseen =
+        PixelRect{0, 0, screen_width - 1, screen_height - 1}; // may differ from m_latest
     std::vector<ClockFrame> m_clock_frames;
 };
 

@@ -86,8 +86,9 @@ int run_timelapse(const TimelapseRequest& request, std::optional<OpenedPicture> 
     {
         Progress progress(granted);
         const PassWatcher watcher{
-            [&](const Framebuffer& framebuffer, long passes) {
-                timelapse.show(framebuffer, passes);
+            [&](Framebuffer& framebuffer, long passes) {
+                timelapse.show(framebuffer, passes, framebuffer.changed_area());
+                framebuffer.clear_changed();
                 progress.update(passes);
             },
             [&](const Framebuffer&, long passes) { gif = timelapse.finish(passes, run->screen_as_left()); }};
