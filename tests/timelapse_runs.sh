@@ -20,7 +20,7 @@ expect "its frames and delays" 0 identify -format '%T %D %w %h\n' lapse.gif
 check "no frame shorter than 2 cs" test "$(awk '$1 < 2' out.txt | wc -l)" -eq 0
 check "each one left in place" test "$(awk '$2 != "None"' out.txt | wc -l)" -eq 0
 check "all of it under 30 s, and the 2 s that the last frame is held" test "$(awk '{ t += $1 } END { print t <= 3200 }' out.txt)" -eq 1
-check "the last frame held 2 s" test "$(tail -n 1 out.txt | cut -d' ' -f1)" -eq 200
+check "the last frame held 2 s more than it stood" test "$(tail -n 1 out.txt | cut -d' ' -f1)" -ge 200
 check "each of its two pauses (idle lines) one frame of 1 s" test "$(awk '$1 == 100' out.txt | wc -l)" -eq 2
 
 expect "the canvas alone, faster" 0 "$program" --timelapse canvas.gif --speed 4 --canvas session.script

@@ -233,12 +233,17 @@ std::vector<ExpectedFrame> expected_frames(const std::vector<Screen>& sampled, i
     return frames;
 }
 
-// The frames, then the screen the run left, held.
-void expect_frames(const DecodedGif& gif, const std::vector<Screen>& sampled,
-                   const std::vector<ExpectedFrame>& expected, const Screen& left, int hold_cs = 200) {
-    ASSERT_EQ(gif.frames.size(), expected.size() + 1);
-    for (std::size_t i = 0; i <= expected.size(); ++i) {
-        const bool last = i == expected.size();
+// The frames, then the screen the run left, held: in a frame of its own, or by the last frame
+// when that shows it already.
+void expect_frames(const DecodedGif& gif, const std::vector<Screen>& sampled, std::vector<ExpectedFrame> expected,
+                   const Screen& left, int hold_cs = 200) {
+    if (!expected.empty() && sampled[expected.back().screen] == left)
+        expected.back().delay_cs += hold_cs;
+    else
+        expected.push_back({sampled.size(), std::max(hold_cs, 2)});
+    ASSERT_EQ(gif.frames.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const bool last = expected[i].screen == sampled.size();
         const Screen& want = last ? left : sampled[expected[i].screen];
         const Screen& got = gif.frames[i].composed;
         const auto differs = std::mismatch(want.begin(), want.end(), got.begin());
@@ -250,7 +255,7 @@ void expect_frames(const DecodedGif& gif, const std::vector<Screen>& sampled,
                           << "): " << int(*differs.first) << " wanted, " << int(*differs.second) << " shown";
             return;
         }
-        EXPECT_EQ(gif.frames[i].delay_cs, last ? hold_cs : expected[i].delay_cs) << "frame " << i;
+        EXPECT_EQ(gif.frames[i].delay_cs, expected[i].delay_cs) << "frame " << i;
     }
 }
 
@@ -297,7 +302,9 @@ struct FramesCase {
     long end;
     int speed;
     std::vector<std::pair<PixelRect, int>> frames; // rectangle and delay
-    PixelRect last{0, 0, 0, 0};                    // of the last frame, held: one pixel when nothing changed
+    // Of the last frame, held; none when nothing changed after the last look: then the frame
+    // before is held longer.
+    std::optional<PixelRect> last = std::nullopt;
     int hold_cs = 200;
 };
 
@@ -339,14 +346,9 @@ TEST(Timelapse, FramesCoverWhatChangedAndLastAsLongAsItStood) {
          1,
          {{whole, 2}, {box, 100}},
          digit},
-        {"a hold of its own", {{10, box, 4}}, 100, 1, {{whole, 2}, {box, 18}}, {0, 0, 0, 0}, 450},
-        {"a hold of nothing still shows the last frame",
-         {{10, box, 4}},
-         100,
-         1,
-         {{whole, 2}, {box, 18}},
-         {0, 0, 0, 0},
-         0},
+        {"a hold of its own", {{10, box, 4}}, 100, 1, {{whole, 2}, {box, 18}}, std::nullopt, 450},
+        {"a hold of nothing", {{10, box, 4}}, 100, 1, {{whole, 2}, {box, 18}}, std::nullopt, 0},
+        {"a last frame of its own lasts at least a frame's time", {{99, box, 4}}, 100, 1, {{whole, 20}}, box, 0},
     };
     for (const FramesCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -355,7 +357,10 @@ TEST(Timelapse, FramesCoverWhatChangedAndLastAsLongAsItStood) {
         options.hold_cs = c.hold_cs;
         const DecodedGif gif = lapse(c.paints, c.end, options);
         std::vector<std::pair<PixelRect, int>> frames = c.frames;
-        frames.emplace_back(c.last, std::max(c.hold_cs, 2));
+        if (c.last)
+            frames.emplace_back(*c.last, std::max(c.hold_cs, 2));
+        else
+            frames.back().second += c.hold_cs;
         ASSERT_EQ(gif.frames.size(), frames.size());
         for (std::size_t i = 0; i < frames.size(); ++i) {
             const PixelRect& want = frames[i].first;
@@ -386,7 +391,7 @@ TEST(Timelapse, OneGlobalPaletteOfTheScreenColoursFramesStayInPlaceAndItLoops) {
             << c;
     }
     EXPECT_TRUE(gif.loops_forever);
-    ASSERT_EQ(gif.frames.size(), 4u);
+    ASSERT_EQ(gif.frames.size(), 3u);
     for (const GifFrame& frame : gif.frames) {
         EXPECT_EQ(frame.disposal, DISPOSE_DO_NOT);
         EXPECT_FALSE(frame.own_palette);
@@ -400,8 +405,8 @@ TEST(Timelapse, FramesAreCodedWithTheFewestBitsTheirPaletteIndicesNeed) {
     std::vector<int> bits;
     for (const ImageCode& image : image_codes(file))
         bits.push_back(image.code_bits);
-    EXPECT_EQ(bits, (std::vector<int>{2, 2, 2, 4, 2}));
-    EXPECT_EQ(decode_gif(file).frames.size(), 5u);
+    EXPECT_EQ(bits, (std::vector<int>{2, 2, 2, 4}));
+    EXPECT_EQ(decode_gif(file).frames.size(), 4u);
 }
 
 // The length of code worked out beforehand is the length giflib writes, for frames of runs and
@@ -444,12 +449,11 @@ TEST(Timelapse, TheCanvasAloneShowsOnlyTheCanvasInItsOwnCoordinates) {
     const DecodedGif gif = lapse({{25, other_box, 4}, {55, in_canvas, 9}, {75, clock_digit, 15}}, 100, options);
     EXPECT_EQ(gif.width, 201);
     EXPECT_EQ(gif.height, 201);
-    ASSERT_EQ(gif.frames.size(), 3u);
+    ASSERT_EQ(gif.frames.size(), 2u);
     EXPECT_EQ(gif.frames[0].delay_cs, 12);
     const PixelRect& rect = gif.frames[1].rect;
     EXPECT_TRUE(rect.left == 10 && rect.top == 10 && rect.right == 14 && rect.bottom == 13);
-    EXPECT_EQ(gif.frames[1].delay_cs, 8);
-    EXPECT_EQ(gif.frames[2].delay_cs, 200);
+    EXPECT_EQ(gif.frames[1].delay_cs, 8 + 200);
 }
 
 // Random boxes at random passes, in the clock's cells too and with idle stretches between:
@@ -505,12 +509,12 @@ TEST(Timelapse, AFrameTimeSkippedOverSeesTheNextScreenShown) {
     paint(framebuffer, other_box, 4);
     timelapse.show(framebuffer, 90);
     const DecodedGif gif = decode_gif(timelapse.finish(100, framebuffer));
-    ASSERT_EQ(gif.frames.size(), 4u);
+    ASSERT_EQ(gif.frames.size(), 3u);
     EXPECT_EQ(gif.frames[0].delay_cs, 2);
     EXPECT_EQ(gif.frames[1].rect.left, box.left);
     EXPECT_EQ(gif.frames[1].delay_cs, 6);
     EXPECT_EQ(gif.frames[2].rect.left, other_box.left);
-    EXPECT_EQ(gif.frames[2].delay_cs, 12);
+    EXPECT_EQ(gif.frames[2].delay_cs, 12 + 200);
 }
 
 TEST(Timelapse, AFrameOutsideItsPictureIsRefused) {

@@ -2,6 +2,8 @@
 
 #include <gif_lib.h>
 
+#include <algorithm>
+
 #include "platform/screen_colours.hpp"
 
 namespace ravelpix {
@@ -66,10 +68,20 @@ void AnimatedGif::add_frame(const PixelRect& rect, std::uint8_t* pixels, int del
                                        transparent < 0 ? NO_TRANSPARENT_COLOR : transparent};
     GifByteType extension[4];
     EGifGCBToExtension(&control, extension);
+    // After the introducer, the label, the block's length and its flags.
+    m_last_delay_at = m_bytes.size() + 4;
+    m_last_delay_cs = delay_cs;
     check(EGifPutExtension(m_gif, GRAPHICS_EXT_FUNC_CODE, sizeof extension, extension), "frame delay");
     check(EGifPutImageDesc(m_gif, rect.left, rect.top, rect.width(), rect.height(), false, nullptr), "frame");
     check(EGifPutLine(m_gif, pixels, rect.width() * rect.height()), "frame");
     ++m_frames;
+}
+
+void AnimatedGif::lengthen_last(int more_cs) {
+    if (m_frames == 0) return;
+    m_last_delay_cs = std::min(m_last_delay_cs + more_cs, 0xffff);
+    m_bytes[m_last_delay_at] = static_cast<char>(m_last_delay_cs & 0xff);
+    m_bytes[m_last_delay_at + 1] = static_cast<char>(m_last_delay_cs >> 8);
 }
 
 std::string AnimatedGif::finish() {

@@ -34,6 +34,8 @@ class AnimatedGif {
     // of a second; giflib masks them to code_bits in place, which leaves them as they are.
     // Pixels of index `transparent` (none when -1) leave what the frames before showed there.
     void add_frame(const PixelRect& rect, std::uint8_t* pixels, int delay_cs, int transparent = -1, int code_bits = 4);
+    // The last frame added stays more_cs hundredths of a second longer.
+    void lengthen_last(int more_cs);
     // The whole file; no frame can be added after it.
     std::string finish();
 
@@ -46,6 +48,8 @@ class AnimatedGif {
     std::string m_bytes;
     int m_width, m_height;
     int m_frames = 0;
+    std::size_t m_last_delay_at = 0; // where the last frame's delay stands in m_bytes
+    int m_last_delay_cs = 0;
 };
 
 } // namespace ravelpix

@@ -246,17 +246,30 @@ void Timelapse::write(const PixelRect& rect, int delay_cs) {
     }
     const std::optional<PixelRect> changed = changed_rect(pending, written, rect);
     const PixelRect frame = changed ? *changed : PixelRect{rect.left, rect.top, rect.left, rect.top};
+    const std::size_t size = static_cast<std::size_t>(frame.width()) * static_cast<std::size_t>(frame.height());
+    m_frame.resize(size);
+    const auto row_width = static_cast<std::size_t>(frame.width());
+    // A frame of one colour all over (a black stroke over black, a fill) is one run: nothing
+    // codes shorter, transparent pixels least of all.
+    const std::uint8_t colour = pending.row(frame.top)[frame.left];
+    bool one_colour = true;
+    for (int y = frame.top; y <= frame.bottom && one_colour; ++y)
+        one_colour =
+            pending.row(y)[frame.left] == colour && run_length(pending.row(y) + frame.left, row_width) == row_width;
+    if (one_colour) {
+        std::memset(m_frame.data(), palette_index[colour], size);
+        m_gif.add_frame(frame, m_frame.data(), delay_cs, -1, code_bits_for(1u << palette_index[colour]));
+        copy_rect(pending, m_written.data(), width, frame);
+        return;
+    }
     unsigned used = 0;
     for (int y = frame.top; y <= frame.bottom; ++y)
         for_changed(pending.row(y), written.row(y), frame.left, frame.right + 1,
                     [&](int x) { used |= 1u << palette_index[pending.row(y)[x]]; });
     const int transparent = std::countr_one(used);
     used |= 1u << transparent;
-    const std::size_t size = static_cast<std::size_t>(frame.width()) * static_cast<std::size_t>(frame.height());
-    m_frame.resize(size);
     m_gaps.clear();
     std::uint8_t* out = m_frame.data();
-    const auto row_width = static_cast<std::size_t>(frame.width());
     for (int y = frame.top; y <= frame.bottom; ++y, out += row_width) {
         const std::uint8_t* now = pending.row(y);
         std::memset(out, transparent, row_width);
@@ -274,9 +287,9 @@ void Timelapse::write(const PixelRect& rect, int delay_cs) {
         }
     }
     int code_bits = code_bits_for(used);
+    long best = m_code_length.bytes(m_frame.data(), size, code_bits);
     if (!m_gaps.empty()) {
         // The gaps shown up to one length after another, as long as it pays.
-        long best = m_code_length.bytes(m_frame.data(), size, code_bits);
         std::size_t best_limit = 0;
         std::size_t shown = 0;
         for (const std::size_t limit : gap_limits) {
@@ -302,11 +315,15 @@ std::string Timelapse::finish(long passes, const Framebuffer& left) {
     const long end_cs = std::max(cs_of(passes), m_pending_start_cs);
     if (!m_started) sample(left, 0);
     settle(end_cs);
-    // Whatever changed after the last look: the last frame is the screen the run left.
+    // Whatever changed after the last look: the last frame is the screen the run left, held
+    // (the frame before, when it shows that screen already).
     const int width = m_area.width();
     const PixelRect whole{0, 0, width - 1, m_area.height() - 1};
     copy_rect({left.data() + m_area.top * screen_width + m_area.left, screen_width}, m_pending.data(), width, whole);
-    write(whole, std::max(m_options.hold_cs, frame_cs));
+    if (m_pending == m_written)
+        m_gif.lengthen_last(m_options.hold_cs);
+    else
+        write(whole, std::max(m_options.hold_cs, frame_cs));
     return m_gif.finish();
 }
 
