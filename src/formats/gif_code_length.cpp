@@ -68,7 +68,8 @@ long GifCodeLength::bytes(const std::uint8_t* pixels, std::size_t count, int cod
     while (i < count) {
         if (coder.bits > beyond_bits) return beyond + 1;
         const std::uint8_t colour = pixels[i];
-        const int run = m_run_of_code[static_cast<std::size_t>(string)];
+        // A string of one colour repeated ends in that colour.
+        const int run = colour == pixels[i - 1] ? m_run_of_code[static_cast<std::size_t>(string)] : 0;
         if (run == 0 || run > m_run_length[colour] || m_runs[colour][static_cast<std::size_t>(run)] != string) {
             // Not a run of this colour: one pixel further.
             if (const int next = m_next[static_cast<std::size_t>(string)][colour]) {
