@@ -60,9 +60,9 @@ void AnimatedGif::add_frame(const PixelRect& rect, std::uint8_t* pixels, int del
         rect.height() < 1)
         throw GifError("a GIF frame outside its picture");
     if (code_bits < 2 || code_bits > palette_bits) throw GifError("a GIF frame's codes of another size");
-    // giflib sizes an image's codes by the palette it has; with the global one, by that one's
-    // bits, read once the image starts. A frame of few colours, all low in the palette, is
-    // coded as if the palette were that small: it starts with shorter codes.
+    // giflib takes an image's first code size from the bits of its palette, here the global
+    // one's, as the image starts: told fewer, it codes a frame of few colours, all low in the
+    // palette, as if the palette were that small, with shorter codes from the start.
     m_gif->SColorMap->BitsPerPixel = code_bits;
     const GraphicsControlBlock control{DISPOSE_DO_NOT, false, delay_cs,
                                        transparent < 0 ? NO_TRANSPARENT_COLOR : transparent};

@@ -54,12 +54,6 @@ std::unique_ptr<Run> replay_run(ScriptFeed& feed, std::optional<OpenedPicture> o
     return run;
 }
 
-std::optional<OpenedPicture> recorded_opening(const std::vector<ScriptCommand>& commands) {
-    for (const ScriptCommand& command : commands)
-        if (command.kind == ScriptCommand::Kind::opened) return *command.picture;
-    return std::nullopt;
-}
-
 void check_against_digest(ScriptFeed& feed, const Run& run) {
     feed.check_digest_with(
         [&run](const std::string& recorded) { return run.session.made->differs(recorded, run.canvas_as_left()); });

@@ -47,9 +47,6 @@ ScriptRunEnd run_on_script(Run& run, ScriptFeed& feed, const PassWatcher& watche
 // files written through file_calls (none: the system's own).
 std::unique_ptr<Run> replay_run(ScriptFeed& feed, std::optional<OpenedPicture> opened, FileCalls* file_calls = nullptr);
 
-// The picture a recording says its run opened, if it says so.
-std::optional<OpenedPicture> recorded_opening(const std::vector<ScriptCommand>& commands);
-
 // A script file, checked whole and opened to be read as it runs, or nothing after saying on
 // standard error why it cannot be had.
 std::optional<ScriptSource> load_script(const std::string& path);

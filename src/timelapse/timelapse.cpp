@@ -225,49 +225,58 @@ void Timelapse::settle(long end_cs) {
 }
 
 // Writes what m_pending shows within rect, cut down to where it differs from the frames so far.
-// Pixels that stay as they were are written in an index that no changed pixel has, made
-// transparent: long runs of one code, which LZW packs tightly. A few such pixels between two
-// changed ones in a row may pack tighter as what they show: the frame goes either way,
-// whichever giflib codes shorter.
 void Timelapse::write(const PixelRect& rect, int delay_cs) {
     const int width = m_area.width();
     const Plane pending{m_pending.data(), width};
-    const Plane written{m_written.data(), width};
     if (m_gif.frames() == 0) {
-        m_frame.resize(static_cast<std::size_t>(rect.width()) * static_cast<std::size_t>(rect.height()));
-        std::uint8_t* out = m_frame.data();
-        unsigned used = 0;
-        for (int y = rect.top; y <= rect.bottom; ++y)
-            for (int x = rect.left; x <= rect.right; ++x)
-                used |= 1u << (*out++ = palette_index[pending.row(y)[x]]);
-        m_gif.add_frame(rect, m_frame.data(), delay_cs, -1, code_bits_for(used));
+        write_shown(rect, delay_cs);
         copy_rect(pending, m_written.data(), width, rect);
         return;
     }
-    const std::optional<PixelRect> changed = changed_rect(pending, written, rect);
+    const std::optional<PixelRect> changed = changed_rect(pending, {m_written.data(), width}, rect);
     const PixelRect frame = changed ? *changed : PixelRect{rect.left, rect.top, rect.left, rect.top};
-    const std::size_t size = static_cast<std::size_t>(frame.width()) * static_cast<std::size_t>(frame.height());
-    m_frame.resize(size);
-    const auto row_width = static_cast<std::size_t>(frame.width());
     // A frame of one colour all over (a black stroke over black, a fill) is one run: nothing
     // codes shorter, transparent pixels least of all.
+    const auto row_width = static_cast<std::size_t>(frame.width());
     const std::uint8_t colour = pending.row(frame.top)[frame.left];
     bool one_colour = true;
     for (int y = frame.top; y <= frame.bottom && one_colour; ++y)
         one_colour =
             pending.row(y)[frame.left] == colour && run_length(pending.row(y) + frame.left, row_width) == row_width;
-    if (one_colour) {
-        std::memset(m_frame.data(), palette_index[colour], size);
-        m_gif.add_frame(frame, m_frame.data(), delay_cs, -1, code_bits_for(1u << palette_index[colour]));
-        copy_rect(pending, m_written.data(), width, frame);
-        return;
-    }
+    if (one_colour)
+        write_shown(frame, delay_cs);
+    else
+        write_changes(frame, delay_cs);
+    copy_rect(pending, m_written.data(), width, frame);
+}
+
+// A frame of every pixel as m_pending shows it, none transparent.
+void Timelapse::write_shown(const PixelRect& frame, int delay_cs) {
+    const Plane pending{m_pending.data(), m_area.width()};
+    m_frame.resize(static_cast<std::size_t>(frame.width()) * static_cast<std::size_t>(frame.height()));
+    std::uint8_t* out = m_frame.data();
+    unsigned used = 0;
+    for (int y = frame.top; y <= frame.bottom; ++y)
+        for (int x = frame.left; x <= frame.right; ++x)
+            used |= 1u << (*out++ = palette_index[pending.row(y)[x]]);
+    m_gif.add_frame(frame, m_frame.data(), delay_cs, -1, code_bits_for(used));
+}
+
+// A frame of what changed, the pixels that stayed as they were in an index that no changed
+// pixel has, made transparent: long runs of one code, which LZW packs tightly. A few of them
+// between two changed ones in a row may pack tighter as what they show: see show_gaps.
+void Timelapse::write_changes(const PixelRect& frame, int delay_cs) {
+    const int width = m_area.width();
+    const Plane pending{m_pending.data(), width};
+    const Plane written{m_written.data(), width};
     unsigned used = 0;
     for (int y = frame.top; y <= frame.bottom; ++y)
         for_changed(pending.row(y), written.row(y), frame.left, frame.right + 1,
                     [&](int x) { used |= 1u << palette_index[pending.row(y)[x]]; });
     const int transparent = std::countr_one(used);
     used |= 1u << transparent;
+    const auto row_width = static_cast<std::size_t>(frame.width());
+    m_frame.resize(row_width * static_cast<std::size_t>(frame.height()));
     m_gaps.clear();
     std::uint8_t* out = m_frame.data();
     for (int y = frame.top; y <= frame.bottom; ++y, out += row_width) {
@@ -286,29 +295,33 @@ void Timelapse::write(const PixelRect& rect, int delay_cs) {
             x += gap;
         }
     }
+    m_gif.add_frame(frame, m_frame.data(), delay_cs, transparent, show_gaps(transparent, used));
+}
+
+// Shows the gaps of m_frame up to one length after another while giflib codes the frame shorter
+// so, and leaves the rest transparent; the bits the frame's codes start with.
+int Timelapse::show_gaps(int transparent, unsigned used) {
     int code_bits = code_bits_for(used);
-    long best = m_code_length.bytes(m_frame.data(), size, code_bits);
-    if (!m_gaps.empty()) {
-        // The gaps shown up to one length after another, as long as it pays.
-        std::size_t best_limit = 0;
-        std::size_t shown = 0;
-        for (const std::size_t limit : gap_limits) {
-            for (const Gap& gap : m_gaps)
-                if (gap.length > shown && gap.length <= limit)
-                    for (std::size_t i = 0; i < gap.length; ++i)
-                        used |= 1u << (m_frame[gap.at + i] = palette_index[gap.shown[i]]);
-            shown = limit;
-            if (const long bytes = m_code_length.bytes(m_frame.data(), size, code_bits_for(used), best); bytes < best) {
-                best = bytes;
-                best_limit = limit;
-                code_bits = code_bits_for(used);
-            }
-        }
+    if (m_gaps.empty()) return code_bits;
+    long best = m_code_length.bytes(m_frame.data(), m_frame.size(), code_bits);
+    std::size_t best_limit = 0;
+    std::size_t shown = 0;
+    for (const std::size_t limit : gap_limits) {
         for (const Gap& gap : m_gaps)
-            if (gap.length > best_limit) std::memset(&m_frame[gap.at], transparent, gap.length);
+            if (gap.length > shown && gap.length <= limit)
+                for (std::size_t i = 0; i < gap.length; ++i)
+                    used |= 1u << (m_frame[gap.at + i] = palette_index[gap.shown[i]]);
+        shown = limit;
+        if (const long bytes = m_code_length.bytes(m_frame.data(), m_frame.size(), code_bits_for(used), best);
+            bytes < best) {
+            best = bytes;
+            best_limit = limit;
+            code_bits = code_bits_for(used);
+        }
     }
-    m_gif.add_frame(frame, m_frame.data(), delay_cs, transparent, code_bits);
-    copy_rect(pending, m_written.data(), width, frame);
+    for (const Gap& gap : m_gaps)
+        if (gap.length > best_limit) std::memset(&m_frame[gap.at], transparent, gap.length);
+    return code_bits;
 }
 
 std::string Timelapse::finish(long passes, const Framebuffer& left) {

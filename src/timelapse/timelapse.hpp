@@ -52,6 +52,9 @@ class Timelapse {
     std::optional<PixelRect> unseen_in_area() const;
     void settle(long end_cs);
     void write(const PixelRect& rect, int delay_cs);
+    void write_shown(const PixelRect& frame, int delay_cs);
+    void write_changes(const PixelRect& frame, int delay_cs);
+    int show_gaps(int transparent, unsigned used);
     long pass_of_tick(long tick) const;
     long cs_of(long passes) const;
 
@@ -77,8 +80,8 @@ class Timelapse {
     PixelRect m_pending_rect{}; // where m_pending may differ from m_written
     PixelRect m_latest_rect{};  // where m_latest may differ from m_pending
     bool m_latest_differs = false;
-    std::optional<PixelRect> m_unseen =
-        PixelRect{0, 0, screen_width - 1, screen_height - 1}; // may differ from m_latest
+    // Where the screen may have changed since it was last sampled (none: nowhere).
+    std::optional<PixelRect> m_unseen = PixelRect{0, 0, screen_width - 1, screen_height - 1};
     std::vector<ClockFrame> m_clock_frames;
 };
 
