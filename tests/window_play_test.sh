@@ -50,13 +50,12 @@ for seed in ${RAVELPIX_PLAY_SEEDS:-1 2 3}; do
         case $action in
             click) click "$a" "$b" ;;
             stroke) stroke $a $b $c $d $e $f $g $h ;;
-            drop) "$xdnd_drop" "$window" 300 300 "$work/$seed/$a" || fail "seed $seed: the drop of $a was not taken"
-                  sleep 0.3 ;;
+            drop) "$xdnd_drop" "$window" 300 300 "$work/$seed/$a" || fail "seed $seed: the drop of $a was not taken" ;;
             save) click 10 10; answer y; answer Title
                   saved Title.bas "seed $seed: the title-bar save did not write Title.bas" ;;
         esac
     done <actions
-    at 400 400; xdotool key Escape; sleep 0.2
+    at 400 400; xdotool key Escape
     answer y; answer Exit
     saved Exit.bas "seed $seed: the exit save did not write Exit.bas"
     xdotool key space

@@ -102,8 +102,8 @@ start 1 --record "$work/notice/notice.script"
 export XDG_STATE_HOME="$kept_state"
 at 150 120
 "$window_pixels" "$window" --ppm start.ppm || fail "no capture of the window"
-xdotool mousedown 1; sleep 0.1; xdotool mouseup 1; sleep 0.1
-at 400 400; xdotool key Escape; sleep 0.2
+xdotool click 1
+at 400 400; xdotool key Escape
 answer n
 xdotool key space
 ended 0 "the run that kept no copy did not end"

@@ -156,7 +156,7 @@ for answer in Y "" n; do
     rm -rf "$state"
     start 1
     paint
-    xdotool key Escape; sleep 0.2
+    xdotool key Escape
     answer "$answer"
     xdotool key space
     ended 0 "the run answered '$answer' did not end"
