@@ -250,8 +250,8 @@ TEST(Script, ARecordingNamesItsPassRateOnItsFirstLineOnly) {
     }
 }
 
-// A recording's opened and dropped pictures read back from the file, a line at a time, with
-// names that hold any byte: line ends, quotes, backslashes.
+// A recording's opened and dropped pictures and its start's notice read back from the file, a
+// line at a time, with names that hold any byte: line ends, quotes, backslashes.
 TEST(Script, RecordedPicturesReadBackWithTheirNames) {
     testing::TempFolder folder;
     const std::string path = folder.path("rec.script");
@@ -262,6 +262,7 @@ TEST(Script, RecordedPicturesReadBackWithTheirNames) {
         ASSERT_TRUE(out);
         Recorder recorder(out, path, 500);
         recorder.opened({painted, names[0], {}});
+        recorder.notice("No Recovery Copy: \"x\" \\ \n");
         recorder.pointer_read({1, 2, 0});
         recorder.drop_taken(Drop{"first"});
         recorder.picture_read("first", {Picture{}, names[1], {}});
@@ -278,6 +279,7 @@ TEST(Script, RecordedPicturesReadBackWithTheirNames) {
     ASSERT_TRUE(source.first_opened());
     EXPECT_EQ(source.first_opened()->name, names[0]);
     EXPECT_EQ(source.first_opened()->picture, painted);
+    EXPECT_EQ(source.notice(), "No Recovery Copy: \"x\" \\ \n");
     std::vector<std::shared_ptr<const OpenedPicture>> dropped;
     while (const auto command = source.next())
         if (command->kind == ScriptCommand::Kind::dropped) dropped.push_back(command->picture);
@@ -328,6 +330,8 @@ TEST(Script, RejectsMalformedLinesNamingTheLine) {
          "line 1: X must be a whole number from 0 to 639, not '" + std::string(80, '7') + "...'"},
         {"key a " + repeated("\xc3\xa9", 81) + "\n", "line 1: unknown key '" + repeated("\xc3\xa9", 80) + "...'"},
         {"key " + repeated("\x1b", 90) + "\n", "line 1: unknown key '" + repeated("\\x1b", 80) + "...'"},
+        {"notice No Copy\n", "line 1: a quoted name was expected"},
+        {"notice \"No Copy\" here\n", "line 1: 'notice' takes one quoted line"},
     };
     for (const Case& c : cases) {
         const auto parsed = parse_script(c.script);
