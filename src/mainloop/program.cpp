@@ -7,8 +7,9 @@ Program::Program(Machine& machine, Task<RunEnd> task) : m_machine(machine), m_ta
 Outcome Program::run(long passes) {
     Stepping& stepping = m_machine.stepping;
     if (!m_end) {
-        if (m_running) programming_fault("Program::run was called from inside a pass");
-        m_running = true;
+        // Between runs the program always waits for something; only while it runs does it not.
+        if (m_started && stepping.need() == Stepping::Need::nothing)
+            programming_fault("Program::run was called from inside a pass");
         stepping.allow(passes);
         if (!m_started) {
             m_started = true;
@@ -17,7 +18,6 @@ Outcome Program::run(long passes) {
             stepping.resume();
         }
         stepping.allow(0);
-        m_running = false;
         if (m_task.done())
             m_end = m_task.result();
         else if (stepping.need() == Stepping::Need::nothing)

@@ -37,7 +37,6 @@ class Program {
     Machine& m_machine;
     Task<RunEnd> m_task;
     bool m_started = false;
-    bool m_running = false;
     std::optional<RunEnd> m_end;
 };
 
