@@ -21,7 +21,7 @@ DuePasses PassPacing::take_due(WallTime now) {
         return due;
     }
     if (m_second > now.second + 1 || (m_second == now.second + 1 && m_index > 0))
-        *this = PassPacing(static_cast<int>(m_rate), now); // the wall clock was set back
+        *this = PassPacing(m_rate, now); // the wall clock was set back
     if (m_second < now.second - 1) m_second = now.second - 1, m_index = 0;
     if (m_second == now.second - 1) {
         due.runs[0].passes = m_rate - m_index;

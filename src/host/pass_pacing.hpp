@@ -53,7 +53,7 @@ class PassPacing {
     // How many of a second's passes are due by its nanosecond-th nanosecond.
     long due_in_second(long nanosecond) const;
 
-    long m_rate;
+    int m_rate;
     std::int64_t m_second; // the next pass: its second and its place in that second
     long m_index = 0;
 };
