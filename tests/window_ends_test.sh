@@ -115,12 +115,22 @@ holds_the_picture "lost display"
 forget_recovery
 ok "a lost display keeps the picture and ends with status 4"
 
-# No display at all: a message, status 1, no invisible window.
-env -u DISPLAY -u WAYLAND_DISPLAY "$program" >nodisplay.log 2>&1 </dev/null
-status=$?
-[ "$status" -eq 1 ] || fail "with no display the status is $status"
-grep -q "cannot open a window" nodisplay.log || fail "with no display nothing was said"
-ok "no display: status 1 and a message"
+# No display at all, or one that no server answers: status 1, no invisible window, and one line
+# that says which, with no word from a library that was never asked for (Wayland's, of a
+# runtime folder a session without one lacks).
+no_window() { # no_window SAID [DISPLAY=...]: the run without a window says exactly SAID
+    said=$1
+    shift
+    env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR "$@" "$program" >nodisplay.log 2>&1 </dev/null
+    status=$?
+    [ "$status" -eq 1 ] || fail "with ${1:-no DISPLAY} the status is $status"
+    [ "$(cat nodisplay.log)" = "ravelpix: cannot open a window: $said" ] || fail "with ${1:-no DISPLAY} it said: $(cat nodisplay.log)"
+}
+no_window "no display is named (DISPLAY and WAYLAND_DISPLAY are not set)"
+unreachable=169
+while [ -e "/tmp/.X$unreachable-lock" ] || [ -e "/tmp/.X11-unix/X$unreachable" ]; do unreachable=$((unreachable + 1)); done
+no_window "the display :$unreachable (DISPLAY) cannot be reached" DISPLAY=":$unreachable"
+ok "no display, or one that cannot be reached: status 1 and one line that says which"
 
 # A 16-bit display shows the same screen.
 xvfb 16
