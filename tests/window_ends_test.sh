@@ -13,6 +13,12 @@ holds_the_picture() { # holds_the_picture WHY
     cmp -s "$file" expected.bas || fail "$1: the recovery file is not the painted canvas"
 }
 forget_recovery() { rm -f "$XDG_STATE_HOME"/ravelpix/*; }
+# offer_shown: waits up to 5 s for the exit offer's question, at scale 1: the first cell of the
+# prompt box's question row is black under text, grey while the box is bare.
+offer_shown() {
+    for _ in $(seq 50); do [ "$("$window_pixels" "$window" 17 305)" = "0 0 0" ] && return; sleep 0.1; done
+    return 1
+}
 
 xvfb
 start 1
@@ -26,7 +32,8 @@ ok "a hangup keeps the picture and ends with status 4"
 
 start 1
 paint
-kill -TERM "$program_pid"; sleep 0.5
+kill -TERM "$program_pid"
+offer_shown || fail "the first termination request did not lead to the exit offer"
 running || fail "the first termination request ended the run"
 holds_the_picture "first termination request"
 kill -TERM "$program_pid"
@@ -57,7 +64,8 @@ ok "a normal end removes the recovery file"
 start 1
 xdotool key Escape; sleep 0.2
 answer y
-xdotool type --delay 80 "café"; xdotool key Return; sleep 0.2
+# The é by its key name: xdotool reads a typed string in the locale, which may not be UTF-8.
+xdotool type --delay 80 "caf"; xdotool key eacute Return; sleep 0.2
 saved "café.bas" "the name with an accent was not saved as UTF-8"
 xdotool key space
 ended 0 "the farewell did not end"
