@@ -35,6 +35,9 @@ head -c 1000 Pic.bas >short.bas
 expect "a cut file" 1 "$convert" short.bas x.png
 check "names the line" grep -q "short.bas: line 25: expected 65 digits, found 46" err.txt
 check "writes nothing" test ! -e x.png
+mkdir folder.png
+expect "a folder as the output" 1 "$convert" Pic.bas folder.png
+check "says it is one" grep -qx "ravelpix-convert: cannot write folder.png: Is a directory" err.txt
 # A picture opened at start: every kind runs; one that cannot be read stops before any window.
 printf 'pass\nkey esc\npass\ntype n\nkey enter\nkey space\n' >quit.script
 expect "open a title-bar save" 0 "$program" --script quit.script Cat.bas
