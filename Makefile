@@ -4,7 +4,7 @@ ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: deps build run test unit-tests web-test wasm-unit-tests sanitize bench window-bench window-stress fuzz install clean deb autopkgtest autopkgtest-broken web serve-web
+.PHONY: deps build run test unit-tests web-test wasm-unit-tests sanitize bench window-bench window-stress fuzz install clean deb autopkgtest autopkgtest-broken deb-chroot web serve-web
 
 deps:
 	@./scripts/install-deps.sh
@@ -64,7 +64,7 @@ install: build
 	cmake --install $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz build-deb build-autopkgtest ravelpix_*.deb $(WEB_BUILD) tests/web/node_modules
+	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz build-deb build-autopkgtest build-chroot ravelpix_*.deb $(WEB_BUILD) tests/web/node_modules
 
 # The Debian package and its source package, built in $(DEB_WORK) from a copy of the committed
 # tree (of the tree as it is, without a git checkout); the .deb is also copied here.
@@ -82,6 +82,13 @@ autopkgtest: deb
 	@./scripts/autopkgtest.sh $(DEB_WORK) $(AUTOPKGTEST_WORK)
 autopkgtest-broken: deb
 	@./scripts/autopkgtest.sh $(DEB_WORK) $(AUTOPKGTEST_WORK) $(BREAK_DEPENDENCY)
+
+# The source package just built, built again as Debian builds it: in a fresh chroot of this
+# machine's release with only its Build-Depends, by an ordinary user. Run it before a change to
+# the packaging or the build lands.
+CHROOT_WORK ?= build-chroot
+deb-chroot: deb
+	@./scripts/chroot-build.sh $(DEB_WORK) $(CHROOT_WORK) $(JOBS)
 
 # The program on a web page: a static site (index.html, page.js, ravelpix.js, ravelpix.wasm, the
 # service worker, manifest and icon, each with a gzipped copy) in $(WEB_BUILD)/site, built with
