@@ -62,6 +62,16 @@ int try_a_write(const std::string& folder, FileCalls& calls) {
     return error ? -1 : 0;
 }
 
+// The browser build's system says every process is root, whoever runs it (under node, its
+// tests run as the user they are): there only the file system can tell, by refusing.
+bool owned_by_this_user([[maybe_unused]] const struct stat& info) {
+#if defined(__EMSCRIPTEN__)
+    return true;
+#else
+    return info.st_uid == ::geteuid();
+#endif
+}
+
 std::string local_stamp() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -92,7 +102,7 @@ std::string ready_recovery_folder(const std::string& folder, FileCalls& calls) {
     if (::stat(folder.c_str(), &info) != 0) return std::strerror(errno);
     if (!S_ISDIR(info.st_mode)) return std::strerror(ENOTDIR);
     // Unsaved pictures are nobody else's business, whatever an older run made the folder.
-    if (info.st_uid == ::geteuid() && (info.st_mode & 077) != 0) ::chmod(folder.c_str(), info.st_mode & 0700);
+    if (owned_by_this_user(info) && (info.st_mode & 077) != 0) ::chmod(folder.c_str(), info.st_mode & 0700);
     if (::access(folder.c_str(), W_OK | X_OK) != 0) return std::strerror(errno);
     if (try_a_write(folder, calls) != 0) return std::strerror(errno);
     return {};
