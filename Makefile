@@ -31,12 +31,15 @@ test: unit-tests web-test wasm-unit-tests sanitize
 
 # The browser tests (the page against the headless host; the page on phones, tablets and
 # desktops) and their driver, pinned in tests/web/package-lock.json; it downloads no browser.
+# Chromium runs as browsers do, in a UTF-8 locale: in another, it cannot name a download
+# "Tôuc.bas" and calls it "download".
+BROWSER_LOCALE = LC_ALL=C.UTF-8
 web-test: web
 	cd tests/web && npm ci --no-audit --no-fund --loglevel=error
-	cd tests/web && node web_equivalence_test.mjs $(CURDIR)/$(BUILD)/ravelpix $(CURDIR)/$(WEB_BUILD)/site \
+	cd tests/web && $(BROWSER_LOCALE) node web_equivalence_test.mjs $(CURDIR)/$(BUILD)/ravelpix $(CURDIR)/$(WEB_BUILD)/site \
 		$(CURDIR)/tests/scripts/web_session.script
-	cd tests/web && node web_page_test.mjs $(CURDIR)/$(BUILD)/ravelpix $(CURDIR)/$(WEB_BUILD)/site $(CURDIR)/$(BUILD)/tests/png_samples
-	cd tests/web && node timelapse_chromium_test.mjs $(CURDIR)/$(BUILD)/ravelpix $(CURDIR)/tests/scripts/recorded_session.script
+	cd tests/web && $(BROWSER_LOCALE) node web_page_test.mjs $(CURDIR)/$(BUILD)/ravelpix $(CURDIR)/$(WEB_BUILD)/site $(CURDIR)/$(BUILD)/tests/png_samples
+	cd tests/web && $(BROWSER_LOCALE) node timelapse_chromium_test.mjs $(CURDIR)/$(BUILD)/ravelpix $(CURDIR)/tests/scripts/recorded_session.script
 
 bench: build
 	./$(BUILD)/bench/ravelpix_bench --benchmark_repetitions=10 --benchmark_report_aggregates_only=true
