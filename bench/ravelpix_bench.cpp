@@ -18,6 +18,7 @@
 #include "keep/recovery.hpp"
 #include "mainloop/run.hpp"
 #include "script/recorder.hpp"
+#include "script/run_digest.hpp"
 #include "timelapse/timelapse.hpp"
 #include "timelapse/timelapse_command.hpp"
 
@@ -62,12 +63,12 @@ BENCHMARK(BM_pass_square);
 void BM_pass_idle_recording(benchmark::State& bench) {
     Program program;
     std::FILE* sink = std::fopen("/dev/null", "w");
-    Recorder recorder(sink, "/dev/null");
+    Recorder recorder(sink, "/dev/null", 500);
     program.machine.input.watch(&recorder);
     program.point(155, 125, 0);
     for (auto _ : bench)
         benchmark::DoNotOptimize(program.pass());
-    recorder.finish();
+    recorder.finish(RunDigest().line(Picture{}));
     program.machine.input.watch(nullptr);
     std::fclose(sink);
 }

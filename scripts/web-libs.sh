@@ -1,5 +1,5 @@
 #!/bin/sh
-# zlib and libpng for the page: Debian's source packages (with Debian's patches, as the
+# zlib, libpng and giflib for the page: Debian's source packages (with Debian's patches, as the
 # desktop's libpng has them), fetched through apt from the machine's own Debian archive and
 # built once with emscripten. The static libraries and headers stay in FOLDER/lib and
 # FOLDER/include; a second call finds them there and does nothing.
@@ -7,7 +7,7 @@
 set -eu
 mkdir -p "$1"
 out=$(cd "$1" && pwd)
-[ -f "$out/lib/libpng16.a" ] && [ -f "$out/lib/libz.a" ] && exit 0
+[ -f "$out/lib/libpng16.a" ] && [ -f "$out/lib/libz.a" ] && [ -f "$out/lib/libgif.a" ] && exit 0
 
 # A private apt configuration that knows the same archive's source packages; the system's
 # own apt configuration and lists stay as they are.
@@ -43,6 +43,7 @@ unpack() {
 }
 unpack zlib
 unpack libpng1.6
+unpack giflib
 
 jobs=$(nproc)
 flags="-Os"
@@ -58,4 +59,10 @@ flags="-Os"
     cmake --install "$out/build/png" >>"$out/build/png.log" 2>&1) ||
     { tail -n 30 "$out/build/png.log"; exit 1; }
 [ -f "$out/lib/libpng16.a" ] || { echo "web-libs: libpng16.a was not built" >&2; exit 1; }
+
+# giflib's own makefile builds tools and documentation too: only its library's sources here.
+(cd "$out/src/giflib" && for source in dgif_lib egif_lib gifalloc gif_err gif_hash openbsd-reallocarray; do
+    emcc $flags -c "$source.c" -o "$out/build/$source.o" || exit 1
+done && emar rcs "$out/lib/libgif.a" "$out/build/"*.o && cp gif_lib.h "$out/include/") >"$out/build/gif.log" 2>&1 ||
+    { tail -n 30 "$out/build/gif.log"; exit 1; }
 rm -rf "$apt_dir" "$out/src" "$out/build"

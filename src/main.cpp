@@ -23,6 +23,10 @@ struct FileCloser {
 // farewell writes the recovery copy; the status says whether the copy holds the canvas.
 int report(const WindowEnd& end, RecoveryCopy* keeper, const Framebuffer& framebuffer) {
     if (end.kind == WindowEnd::Kind::finished) return 0;
+    if (end.kind == WindowEnd::Kind::not_exact) {
+        std::cerr << "ravelpix: " << end.message << "\n";
+        return not_exact_status;
+    }
     if (keeper) keeper->write_now(framebuffer);
     if (!end.message.empty()) std::cerr << "ravelpix: " << end.message << "\n";
     std::cerr << recovery_told(keeper);
@@ -44,9 +48,15 @@ int run_window(const Options& options, std::optional<OpenedPicture> opened) {
         return 2;
     }
     std::optional<ScriptFeed> played;
+    WindowOptions window_options = options.window;
+    bool played_digest = false;
     if (!options.play.empty()) {
         std::optional<ScriptSource> source = load_script(options.play);
         if (!source) return 2;
+        // A recording plays at the pace it was made at.
+        if (!options.pass_rate_given && source->recorded_pass_rate())
+            window_options.pass_rate = *source->recorded_pass_rate();
+        played_digest = source->has_digest();
         played.emplace(std::move(*source));
     }
     RecoveryPlace place = start_recovery(std::getenv("XDG_STATE_HOME"), std::getenv("HOME"), std::cerr);
@@ -54,7 +64,7 @@ int run_window(const Options& options, std::optional<OpenedPicture> opened) {
     RecoveryCopy recovery(std::move(place), base);
     RecoveryCopy* keeper = &recovery;
     SdlHost window;
-    if (const std::optional<std::string> error = window.open(options.window)) {
+    if (const std::optional<std::string> error = window.open(window_options)) {
         std::cerr << "ravelpix: " << *error << "\n";
         return 1;
     }
@@ -68,7 +78,7 @@ int run_window(const Options& options, std::optional<OpenedPicture> opened) {
         }
     }
     std::optional<Recorder> recorder;
-    if (record_file) recorder.emplace(record_file.get(), options.record);
+    if (record_file) recorder.emplace(record_file.get(), options.record, window_options.pass_rate);
     // A recording carries the pictures as the run read them, so its replay needs no file.
     PictureReader reader = open_picture;
     if (recorder) {
@@ -79,14 +89,17 @@ int run_window(const Options& options, std::optional<OpenedPicture> opened) {
             return read;
         };
     }
-    const auto run = std::make_unique<Run>(RunSetup{nullptr, std::move(opened), keeper, std::move(reader)});
+    const auto run = std::make_unique<Run>(
+        RunSetup{nullptr, std::move(opened), keeper, std::move(reader), recorder.has_value() || played_digest});
+    if (played_digest) check_against_digest(*played, *run);
     run->session.start_notice = recovery.start_line();
     if (recorder) run->machine.input.watch(&*recorder);
     WindowEnd end = window.run(*run, keeper, played ? &*played : nullptr);
-    if (end.kind == WindowEnd::Kind::script_failed) end.message = options.play + ": " + end.message;
+    if (end.kind == WindowEnd::Kind::script_failed || end.kind == WindowEnd::Kind::not_exact)
+        end.message = options.play + ": " + end.message;
     int status = report(end, keeper, run->framebuffer);
     if (recorder) {
-        recorder->finish();
+        recorder->finish(run->digest_line());
         if (recorder->error()) {
             std::cerr << "ravelpix: the recording " << options.record << " is incomplete: " << *recorder->error() << "\n";
             if (status == 0) status = 1;

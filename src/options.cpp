@@ -12,14 +12,14 @@ const char* const usage_text =
     "\n"
     "  --scale N       window scale factor, 1 to 16 (default: the largest that fits)\n"
     "  --fullscreen    full screen, scaled by whole pixels, letter-boxed\n"
-    "  --pass-rate N   main-loop passes per second in the window (default 500, at most\n"
-    "                  1000000; 0: unpaced)\n"
+    "  --pass-rate N   main-loop passes per second in the window (default 500, or the rate a\n"
+    "                  played recording names; at most 1000000; 0: unpaced)\n"
     "  --script FILE   run headless, driven by the script FILE; no window is opened\n"
     "  --record FILE   write the window session to FILE as a script that replays it\n"
     "  --play FILE     play the script FILE in the window; a key or click takes over\n"
     "  --timelapse OUT.gif  replay SCRIPT headless into an animated GIF of what the screen\n"
     "                  showed, each frame as long as it stood at the pass rate the recording\n"
-    "                  was made at (--pass-rate); nothing new but the clock: 1 s at most\n"
+    "                  names (or --pass-rate); nothing new but the clock: 1 s at most\n"
     "  --speed N       the time-lapse runs N times faster than the recording (default: at most\n"
     "                  30 s in all; never more than 50 frames a second)\n"
     "  --canvas        the time-lapse shows the 201 x 201 canvas alone\n"
@@ -35,7 +35,8 @@ const char* const usage_text =
     "(a character, esc enter backspace tab space hash, up down left right home end del ins\n"
     "pgup pgdn f1..f12, ctrl+z ctrl+y ctrl+shift+z and ctrl+ any letter, close), type TEXT,\n"
     "clock HH:MM:SS, idle SECONDS PASSES, shot FILE, drop FILE, droptext (a drop of no file),\n"
-    "close; recordings also carry the pictures they read (opened, dropped). See ravelpix(1).\n"
+    "close; recordings also carry the pictures they read (opened, dropped), their format and\n"
+    "pass rate first (recording) and what their run made last (digest). See ravelpix(1).\n"
     "\n"
     "Exit status: 0 at the normal end of a run; 1 when no window can be opened, a screenshot\n"
     "cannot be written, the recording cannot be written, or the time-lapse cannot be written\n"
@@ -43,7 +44,8 @@ const char* const usage_text =
     "or a picture that cannot be read; 3 when a script ends while the program still waits for\n"
     "input; 4 when the run was cut short (a hangup, a lost display, a second close or\n"
     "termination request) and its recovery file holds the canvas as it was; 5 when it was cut\n"
-    "short and the recovery file holds an older copy or none.\n";
+    "short and the recovery file holds an older copy or none; 6 when a recording did not\n"
+    "replay exactly (its run made another canvas or other files than it says).\n";
 
 namespace {
 
@@ -83,6 +85,7 @@ ParsedOptions parse_options(const std::vector<std::string>& arguments) {
                 return {std::nullopt,
                         argument + " takes a whole number from " + std::to_string(low) + " to " + std::to_string(high)};
             (argument == "--scale" ? options.window.scale : options.window.pass_rate) = *number;
+            options.pass_rate_given = options.pass_rate_given || argument == "--pass-rate";
         } else if (argument == "--script" || argument == "--record" || argument == "--play") {
             const std::string* text = value();
             if (!text) return {std::nullopt, argument + " takes a file"};
@@ -117,7 +120,7 @@ ParsedOptions parse_options(const std::vector<std::string>& arguments) {
     timelapse.script = files[0];
     if (files.size() == 2) options.picture = timelapse.picture = files[1];
     if (options.window.pass_rate == 0) return {std::nullopt, "--pass-rate 0 has no time to turn into a time-lapse"};
-    timelapse.pass_rate = options.window.pass_rate;
+    if (options.pass_rate_given) timelapse.pass_rate = options.window.pass_rate;
     options.timelapse = timelapse;
     return {options, {}};
 }

@@ -10,6 +10,7 @@ namespace ravelpix {
 
 struct Options {
     WindowOptions window;
+    bool pass_rate_given = false; // else a played recording's own rate
     std::string script;
     std::string picture; // opened at start; empty: a black canvas
     std::string record;  // the window session written as a script

@@ -6,8 +6,10 @@
 #include <fstream>
 
 #include "formats/image_program.hpp"
+#include "platform/sha256.hpp"
 #include "platform/key_codes.hpp"
 #include "script/recorder.hpp"
+#include "script/run_digest.hpp"
 #include "script/script.hpp"
 #include "script/script_reader.hpp"
 #include "temp_folder.hpp"
@@ -119,6 +121,34 @@ TEST(Script, AScriptChangedUnderItsRunEndsTheRunSayingWhy) {
     EXPECT_EQ(run->program.passes_run(), 90000);
 }
 
+// A recording's first line gives the pass rate it was made at; a script written by hand has
+// none, and the line stands nowhere else.
+TEST(Script, ARecordingNamesItsPassRateOnItsFirstLineOnly) {
+    testing::TempFolder folder;
+    struct Case {
+        const char* text;
+        std::optional<int> rate;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"# made by hand\n\nrecording 1 250\npass\n", 250, ""},
+        {"recording 1 0\n", 0, ""},
+        {"pass\n", std::nullopt, ""},
+        {"pass\nrecording 1 500\n", std::nullopt, ": line 2: 'recording' stands only on a recording's first line"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string path = folder.path("s.script");
+        std::ofstream(path, std::ios::binary) << c.text;
+        auto opened = open_script(path);
+        if (*c.error) {
+            EXPECT_EQ(std::get<std::string>(opened), path + c.error);
+            continue;
+        }
+        EXPECT_EQ(std::get<ScriptSource>(opened).recorded_pass_rate(), c.rate);
+    }
+}
+
 // A recording's opened and dropped pictures read back from the file, a line at a time, with
 // names that hold any byte: line ends, quotes, backslashes.
 TEST(Script, RecordedPicturesReadBackWithTheirNames) {
@@ -129,7 +159,7 @@ TEST(Script, RecordedPicturesReadBackWithTheirNames) {
     {
         std::FILE* out = std::fopen(path.c_str(), "w");
         ASSERT_TRUE(out);
-        Recorder recorder(out, path);
+        Recorder recorder(out, path, 500);
         recorder.opened({painted, names[0], {}});
         recorder.pointer_read({1, 2, 0});
         recorder.drop_taken(Drop{"first"});
@@ -137,7 +167,7 @@ TEST(Script, RecordedPicturesReadBackWithTheirNames) {
         recorder.pointer_read({1, 2, 0});
         recorder.drop_taken(Drop{names[2]});
         recorder.picture_read(names[2], {std::nullopt, {}, "No such\nfile"});
-        recorder.finish();
+        recorder.finish(RunDigest().line(Picture{}));
         ASSERT_FALSE(recorder.error());
         std::fclose(out);
     }
@@ -179,6 +209,11 @@ TEST(Script, RejectsMalformedLinesNamingTheLine) {
         {"clock 25:00:00\n", "line 1: the hour must be a whole number from 0 to 23, not '25'"},
         {"\n\nclock noon\n", "line 3: clock takes HH:MM:SS"},
         {"shot\n", "line 1: 'shot' takes 1 argument(s)"},
+        {"recording 2 500\n",
+         "line 1: a recording of format 2, newer than this ravelpix reads (1): replay it with a newer ravelpix"},
+        {"recording 1\n", "line 1: 'recording' takes 2 argument(s)"},
+        {"digest " + std::string(64, 'a') + " " + std::string(63, 'a') + "\n",
+         "line 1: a digest is two SHA-256 sums of 64 hex digits"},
     };
     for (const Case& c : cases) {
         try {
@@ -195,6 +230,83 @@ TEST(Script, RejectsMalformedLinesNamingTheLine) {
 
 namespace ravelpix {
 namespace {
+
+// A run of paint_and_save.script as the window would record it: its recording, headed by its
+// format and pass rate and ended by what the run made.
+std::string recording_of_paint_and_save(const std::string& folder) {
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    const std::string path = folder + "/recorded.script";
+    std::FILE* out = std::fopen(path.c_str(), "w");
+    {
+        ScriptFeed feed(parse_script(testing::read_file(std::string(RAVELPIX_TEST_SCRIPTS) + "/paint_and_save.script")));
+        const auto run = std::make_unique<Run>(RunSetup{nullptr, std::nullopt, nullptr, feed.reader(), true});
+        Recorder recorder(out, path, 250);
+        run->machine.input.watch(&recorder);
+        EXPECT_EQ(run_on_script(*run, feed).kind, ScriptRunEnd::Kind::ended);
+        recorder.finish(run->digest_line());
+    }
+    std::fclose(out);
+    std::filesystem::current_path(previous);
+    return testing::read_file(path);
+}
+
+// What a replay in a folder of its own makes of a recording: its status and what it said.
+struct Replayed {
+    int status;
+    std::string said;
+};
+Replayed replay_in(const std::string& folder, const std::string& recording) {
+    std::filesystem::create_directory(folder);
+    std::ofstream(folder + "/r.script", std::ios::binary) << recording;
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    ::testing::internal::CaptureStderr();
+    const int status = run_script_file("r.script");
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    std::filesystem::current_path(previous);
+    return {status, said};
+}
+
+TEST(ScriptRun, ARecordingSaysWhatMadeItAndIsHeldToWhatItsRunMade) {
+    testing::TempFolder folder;
+    const std::string recording = recording_of_paint_and_save(folder.root());
+    EXPECT_EQ(recording.substr(0, recording.find('\n')), "recording 1 250");
+    const std::string last = recording.substr(recording.rfind('\n', recording.size() - 2) + 1);
+    const std::string canvas_sum = sha256_hex(std::string(image_size * image_size, '\0'));
+    // The saved files' sum is that of what sha256sum says of them, in the order they were saved.
+    const std::string saved = sha256_hex(sha256_hex(testing::read_file(folder.path("Cat.bas"))) + "  Cat.bas\n" +
+                                         sha256_hex(testing::read_file(folder.path("Pic.bas"))) + "  Pic.bas\n");
+    EXPECT_EQ(last.substr(0, 7), "digest ");
+    EXPECT_NE(last.substr(7, 64), canvas_sum);
+    EXPECT_EQ(last.substr(72, 64), saved);
+
+    const Replayed exact = replay_in(folder.path("exact"), recording);
+    EXPECT_EQ(exact.status, 0) << exact.said;
+    EXPECT_EQ(testing::read_file(folder.path("exact/Pic.bas")), testing::read_file(folder.path("Pic.bas")));
+
+    struct Case {
+        const char* name;
+        std::string from, to;
+        const char* differs;
+    };
+    const Case cases[] = {
+        {"a stroke moved", "move 120 90\n", "move 120 100\n", "the canvas and the saved files differ"},
+        {"another name typed", "P i c enter", "P i g enter", "the saved files differ"},
+        {"the canvas's sum changed", last.substr(7, 10), "0123456789", "the canvas differs"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string edited = recording;
+        ASSERT_NE(edited.find(c.from), std::string::npos);
+        edited.replace(edited.find(c.from), c.from.size(), c.to);
+        const Replayed replayed = replay_in(folder.path(c.name), edited);
+        EXPECT_EQ(replayed.status, not_exact_status);
+        const std::string lines = std::to_string(std::count(edited.begin(), edited.end(), '\n'));
+        EXPECT_EQ(replayed.said, "ravelpix: r.script: line " + lines + ": did not replay exactly: " + c.differs +
+                                     " from the recorded run's\n");
+    }
+}
 
 TEST(ScriptRun, PaintAndSaveLeavesThePaintedScreenAndBothFiles) {
     testing::TempFolder folder;

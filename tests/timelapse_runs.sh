@@ -80,6 +80,19 @@ expect "an output that is the picture" 1 "$program" --timelapse Pic.bas on.scrip
 check "is refused" grep -q "Pic.bas is the picture" err.txt
 check "the picture is as it was" cmp -s Pic.bas Pic.before
 
+# A recording goes at the pass rate it names: as fast as --pass-rate would make it.
+printf 'pass 30\nmove 100 100\ndown\npass 20\nup\npass 400\nkey esc\npass\ntype n\nkey enter\nkey space\n' >plain.script
+{ echo "recording 1 100"; cat plain.script; } >slow.script
+expect "a recording made at 100 passes a second" 0 "$program" --timelapse slow.gif slow.script
+expect "a script at --pass-rate 100" 0 "$program" --timelapse given.gif --pass-rate 100 plain.script
+check "are the same film" cmp -s slow.gif given.gif
+expect "the recording at --pass-rate 500" 0 "$program" --timelapse fast.gif --pass-rate 500 slow.script
+expect "a script at the default pass rate" 0 "$program" --timelapse plain.gif plain.script
+check "is the film of the rate given" cmp -s fast.gif plain.gif
+{ echo "recording 1 0"; cat plain.script; } >unpaced.script
+expect "a recording made unpaced" 2 "$program" --timelapse unpaced.gif unpaced.script
+check "asks for a pass rate" grep -q "unpaced.script was recorded unpaced (pass rate 0): say how fast it went with --pass-rate N" err.txt
+
 expect "a speed of 0" 2 "$program" --timelapse x.gif --speed 0 session.script
 expect "a speed that is no number" 2 "$program" --timelapse x.gif --speed fast session.script
 expect "--speed alone" 2 "$program" --speed 2 session.script

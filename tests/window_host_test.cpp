@@ -292,12 +292,11 @@ TEST(Options, TheTimelapseAndItsOwnOptions) {
         std::string picture = "";
         std::optional<int> speed = std::nullopt;
         bool canvas = false;
-        int pass_rate = 500;
+        std::optional<int> pass_rate = std::nullopt; // none: the recording's own
     };
     const Case cases[] = {
-        {{"--timelapse", "o.gif", "s.script"}, "", "s.script", "", std::nullopt, false, 500},
-        {{"--timelapse", "o.gif", "--speed", "3", "--canvas", "s.script", "p.bas"}, "", "s.script", "p.bas", 3, true,
-         500},
+        {{"--timelapse", "o.gif", "s.script"}, "", "s.script", "", std::nullopt, false},
+        {{"--timelapse", "o.gif", "--speed", "3", "--canvas", "s.script", "p.bas"}, "", "s.script", "p.bas", 3, true},
         {{"s.script", "--pass-rate", "250", "--timelapse", "o.gif"}, "", "s.script", "", std::nullopt, false, 250},
         {{"--timelapse"}, "--timelapse takes the GIF file to write"},
         {{"--timelapse", "o.gif"}, "--timelapse needs the script to replay"},

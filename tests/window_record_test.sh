@@ -41,6 +41,18 @@ cmp -s Exit.bas replay/Exit.bas || fail "the replay's Exit.bas differs"
 "$same_screen" replay/prompt.png prompt.ppm || fail "the replay's screen at the name prompt differs"
 ok "the replay saves the same files and shows the same screen"
 
+# The recording names its format and pass rate first and ends with what the run made; a copy
+# edited so it paints elsewhere is told apart.
+[ "$(head -n 1 session.script)" = "recording 1 500" ] || fail "the recording's first line is $(head -n 1 session.script)"
+tail -n 1 session.script | grep -q '^digest [0-9a-f]\{64\} [0-9a-f]\{64\}$' || fail "the recording does not end with its digest"
+mkdir edited
+sed '0,/^move 160 100$/s//move 160 140/' session.script >edited/session.script
+cmp -s session.script edited/session.script && fail "the edit of the recording changed nothing"
+(cd edited && "$program" --script session.script 2>err.txt)
+[ $? -eq 6 ] || fail "an edited recording did not end with status 6"
+grep -q "did not replay exactly" edited/err.txt || fail "an edited recording was not told: $(cat edited/err.txt)"
+ok "the recording says what made it, and an edited one does not replay exactly"
+
 # A recording cut at any line, as a crash leaves it, replays up to there.
 lines=$(wc -l <session.script)
 mkdir cut
@@ -116,4 +128,16 @@ ended 0 "the played run did not end"
 [ "$(pixel_of Played.bas 40 70)" = "4" ] || fail "the played stroke is not in the picture"
 [ "$(pixel_of Played.bas 2 170)" = "4" ] || fail "the click that took over painted nothing"
 ok "a played recording can be taken over with a click"
+
+# A recording plays at the pass rate it was made at: at 20 passes a second its first stamp comes
+# 5 s after the start (room for a slow start) and its second 1 s after that.
+printf 'recording 1 20\npass 100\nmove 70 50\ndown\npass\nup\npass 20\nmove 200 50\ndown\npass\nup\npass 100000\n' >slow.script
+start 1 --play slow.script
+for _ in $(seq 200); do [ "$("$window_pixels" "$window" 65 45)" = "255 255 255" ] && break; sleep 0.05; done
+[ "$("$window_pixels" "$window" 65 45)" = "255 255 255" ] || fail "the slow recording's first stamp did not appear"
+[ "$("$window_pixels" "$window" 195 45)" = "0 0 0" ] || fail "the slow recording did not play at its own pass rate"
+for _ in $(seq 100); do [ "$("$window_pixels" "$window" 195 45)" = "255 255 255" ] && break; sleep 0.05; done
+[ "$("$window_pixels" "$window" 195 45)" = "255 255 255" ] || fail "the slow recording's second stamp did not appear"
+kill -9 "$program_pid"; wait "$program_pid" 2>/dev/null; program_pid=""
+ok "a recording plays at the pass rate it names"
 echo "window record test passed"

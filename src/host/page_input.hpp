@@ -6,4 +6,8 @@ namespace ravelpix {
 // that it can bring up the on-screen keyboard and put it away again.
 void tell_page_waiting(bool waiting);
 
+// Tells the page's script the browser's names of the named keys (KeyboardEvent.key, empty
+// for a key that comes as a character), in the table's order: the page posts a key by its place.
+void tell_page_named_keys();
+
 } // namespace ravelpix

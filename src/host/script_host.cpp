@@ -32,6 +32,7 @@ ScriptRunEnd run_on_script(Run& run, ScriptFeed& feed, const PassWatcher& watche
             if (watcher.at_end) watcher.at_end(run.framebuffer, run.program.passes_run());
             if (fed == ScriptFeed::Fed::shot_failed) return {ScriptRunEnd::Kind::shot_failed, feed.error()};
             if (fed == ScriptFeed::Fed::script_failed) return {ScriptRunEnd::Kind::script_failed, feed.error()};
+            if (fed == ScriptFeed::Fed::not_exact) return {ScriptRunEnd::Kind::not_exact, feed.error()};
             if (fed == ScriptFeed::Fed::ran_out) return {ScriptRunEnd::Kind::ran_out, {}};
             return {};
         }
@@ -42,6 +43,11 @@ std::optional<OpenedPicture> recorded_opening(const std::vector<ScriptCommand>& 
     for (const ScriptCommand& command : commands)
         if (command.kind == ScriptCommand::Kind::opened) return *command.picture;
     return std::nullopt;
+}
+
+void check_against_digest(ScriptFeed& feed, const Run& run) {
+    feed.check_digest_with(
+        [&run](const std::string& recorded) { return run.session.made->differs(recorded, run.canvas_as_left()); });
 }
 
 std::optional<ScriptSource> load_script(const std::string& path) {
@@ -56,8 +62,10 @@ int run_script_file(const std::string& path, std::optional<OpenedPicture> opened
     if (!commands) return 2;
     // A recording carries the picture its run opened; one named on the command line wins.
     if (!opened && commands->first_opened()) opened = *commands->first_opened();
+    const bool digest = commands->has_digest();
     ScriptFeed feed(std::move(*commands));
-    const auto run = std::make_unique<Run>(RunSetup{nullptr, std::move(opened), nullptr, feed.reader()});
+    const auto run = std::make_unique<Run>(RunSetup{nullptr, std::move(opened), nullptr, feed.reader(), digest});
+    if (digest) check_against_digest(feed, *run);
     return script_end_status(path, run_on_script(*run, feed));
 }
 
@@ -72,6 +80,9 @@ int script_end_status(const std::string& path, const ScriptRunEnd& end) {
     case ScriptRunEnd::Kind::script_failed:
         std::cerr << "ravelpix: " << path << ": " << end.message << "\n";
         return 2;
+    case ScriptRunEnd::Kind::not_exact:
+        std::cerr << "ravelpix: " << path << ": " << end.message << "\n";
+        return not_exact_status;
     case ScriptRunEnd::Kind::ended:
         break;
     }

@@ -12,11 +12,18 @@ namespace ravelpix {
 
 // How a run on a script came to its end.
 struct ScriptRunEnd {
-    enum class Kind { ended, ran_out, shot_failed, script_failed };
+    enum class Kind { ended, ran_out, shot_failed, script_failed, not_exact };
     Kind kind = Kind::ended;
-    // Why a screenshot could not be written, or why the script stopped short ("line N: ...").
+    // Why a screenshot could not be written, why the script stopped short ("line N: ..."),
+    // or how the run differs from the recorded one.
     std::string message;
 };
+
+// The exit status of a replay that made something else than its recorded run.
+inline constexpr int not_exact_status = 6;
+
+// Holds a recording's digest line against what the run (set up with its digest) made.
+void check_against_digest(ScriptFeed& feed, const Run& run);
 
 // Told of a run on a script pass by pass: the screen as it stands at the start of each pass,
 // with the passes run so far (again where the script runs out before a pass), and at the end.

@@ -398,7 +398,14 @@ std::optional<WindowEnd> SdlHost::step(Run& run, long passes) {
         SDL_ShowCursor(SDL_ENABLE);
         m_cursor_shown = true;
     }
-    if (outcome.kind == Outcome::Kind::finished) return WindowEnd{WindowEnd::Kind::finished, {}};
+    if (outcome.kind == Outcome::Kind::finished) {
+        // A recording played to its end: what is left of it, its digest line among it.
+        const ScriptFeed::Fed fed = m_played ? m_played->finish(input, run.framebuffer) : ScriptFeed::Fed::ready;
+        if (fed == ScriptFeed::Fed::not_exact) return WindowEnd{WindowEnd::Kind::not_exact, m_played->error()};
+        if (fed == ScriptFeed::Fed::shot_failed) return WindowEnd{WindowEnd::Kind::shot_failed, m_played->error()};
+        if (fed == ScriptFeed::Fed::script_failed) return WindowEnd{WindowEnd::Kind::script_failed, m_played->error()};
+        return WindowEnd{WindowEnd::Kind::finished, {}};
+    }
     if (outcome.kind == Outcome::Kind::abandoned) return WindowEnd{WindowEnd::Kind::abandoned, {}};
     return std::nullopt;
 }

@@ -18,8 +18,6 @@ namespace ravelpix {
 
 class RecoveryCopy;
 
-inline constexpr int default_pass_rate = 500;
-
 struct WindowOptions {
     int scale = 0; // 0: the largest that fits the desktop
     bool fullscreen = false;
@@ -35,6 +33,7 @@ struct WindowEnd {
         display_lost,  // the window or its display went away
         shot_failed,   // a screenshot of the played script could not be written
         script_failed, // the played script could no longer be read where it was read
+        not_exact,     // through the farewell, but the played recording's run made something else
     };
     Kind kind = Kind::finished;
     std::string message;

@@ -8,6 +8,7 @@ Run::Run(RunSetup setup)
     session.opened = std::move(setup.opened);
     session.recovery = setup.recovery;
     session.read_picture = std::move(setup.read_picture);
+    if (setup.digest) machine.output.watch(&session.made.emplace());
 }
 
 } // namespace ravelpix

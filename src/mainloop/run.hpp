@@ -13,6 +13,7 @@ struct RunSetup {
     std::optional<OpenedPicture> opened;
     RecoveryCopy* recovery = nullptr;
     PictureReader read_picture; // none: dropped files are not taken
+    bool digest = false;        // keep the digest of what the run makes (Session::made)
 };
 
 // One run of the program, put together the one way every host, test and benchmark uses: the
@@ -28,6 +29,11 @@ struct Run {
     PaintState state;
     Session session;
     Program program;
+
+    // The canvas as the run left it: before its farewell, or as it stands.
+    Picture canvas_as_left() const { return session.left_canvas ? *session.left_canvas : read_canvas(framebuffer); }
+    // What the run made so far, as a recording's digest line says it (for a run set up with it).
+    std::string digest_line() const { return session.made->line(canvas_as_left()); }
 };
 
 } // namespace ravelpix

@@ -163,7 +163,10 @@ Task<RunEnd> run_program(PaintState& state, Machine& machine, Session* session) 
         if (command == Command::size_entry && !co_await size_entry(state, machine)) break;
         if (!finish_pass(state, machine, session)) break;
     }
-    if (session) erase_drop_message(*session, machine.display);
+    if (session) {
+        erase_drop_message(*session, machine.display);
+        session->left_canvas = read_canvas(machine.display.framebuffer());
+    }
     co_return co_await end_run(state, machine, session ? session->recovery : nullptr);
 }
 

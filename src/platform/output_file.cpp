@@ -109,6 +109,8 @@ std::optional<FileError> OutputFile::open_output(const std::string& path) {
         return error;
     }
     m_target = resolved.path;
+    m_given_path = path;
+    m_sum = Sha256();
     m_buffer.clear();
     m_error = 0;
     return std::nullopt;
@@ -189,6 +191,7 @@ void OutputFile::write_bytes(std::string_view bytes) {
 }
 
 void OutputFile::flush() {
+    if (m_watcher && !m_error) m_sum.update(m_buffer);
     std::size_t done = 0;
     while (done < m_buffer.size() && !m_error) {
         const ssize_t n = m_calls.write(m_fd, m_buffer.data() + done, m_buffer.size() - done);
@@ -271,6 +274,7 @@ std::optional<FileError> OutputFile::close_file() {
     if (m_calls.sync_folder(folder_of(m_target)) != 0 && errno != EINVAL) error = errno;
     release_signals();
     if (error) return file_error(error);
+    if (m_watcher) m_watcher->file_saved(m_given_path, m_sum.hex());
     return std::nullopt;
 }
 

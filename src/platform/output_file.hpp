@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include "platform/file_calls.hpp"
+#include "platform/sha256.hpp"
 
 namespace ravelpix {
 
@@ -26,6 +27,14 @@ class LineSink {
     virtual ~LineSink() = default;
     // The text's bytes unchanged, then CR LF.
     virtual void write_line(std::string_view text) = 0;
+};
+
+// Told of each file put in place whole, with the SHA-256 of its bytes.
+class SavedFileWatcher {
+  public:
+    virtual ~SavedFileWatcher() = default;
+    // path: as it was given to open_output.
+    virtual void file_saved(const std::string& path, const std::string& sha256) = 0;
 };
 
 // How a new file is made: its mode before the umask, and whether it stays open under an
@@ -62,6 +71,8 @@ class OutputFile : public LineSink {
     std::optional<FileError> close_file();
     // The file just put in place, open and locked, for a locked kind: the caller's to close.
     int take_locked_fd();
+    // Tells watcher of every file this puts in place from now on.
+    void watch(SavedFileWatcher* watcher) { m_watcher = watcher; }
 
   private:
     std::optional<FileError> create_temporary(const std::string& target);
@@ -80,11 +91,14 @@ class OutputFile : public LineSink {
     bool m_unnamed = false; // m_fd has no name yet
     bool m_replaces = false;
     std::string m_target;
+    std::string m_given_path;
     std::string m_temp_path;
     std::string m_buffer;
     int m_error = 0;
     bool m_signals_held = false;
     sigset_t m_saved_mask{};
+    SavedFileWatcher* m_watcher = nullptr;
+    Sha256 m_sum; // of the bytes so far, while watched
 };
 
 // Where a path leads once every symbolic link on its last part is followed (a link that

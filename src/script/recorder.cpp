@@ -25,7 +25,8 @@ std::string key_line(const std::vector<Key>& keys) {
 
 } // namespace
 
-Recorder::Recorder(std::FILE* out, std::string name) : m_out(out), m_name(std::move(name)) {
+Recorder::Recorder(std::FILE* out, std::string name, int pass_rate) : m_out(out), m_name(std::move(name)) {
+    write("recording " + std::to_string(recording_format) + " " + std::to_string(pass_rate));
     write("# a ravelpix recording: replay it with ravelpix --script FILE");
 }
 
@@ -166,10 +167,11 @@ void Recorder::drop_taken(const Drop& drop) {
     m_pass.drops.push_back(drop.local ? "drop " + drop.path : "droptext");
 }
 
-void Recorder::finish() {
+void Recorder::finish(const std::string& digest_line) {
     end_pass();
     write_passes();
     flush_idle();
+    write(digest_line);
 }
 
 } // namespace ravelpix

@@ -18,7 +18,8 @@ namespace ravelpix {
 // passes. A write that fails is said at once; the run goes on unrecorded.
 class Recorder : public InputObserver {
   public:
-    Recorder(std::FILE* out, std::string name);
+    // The recording names its format and the pass rate the run goes at on its first line.
+    Recorder(std::FILE* out, std::string name, int pass_rate);
     Recorder(const Recorder&) = delete;
     Recorder& operator=(const Recorder&) = delete;
 
@@ -32,8 +33,8 @@ class Recorder : public InputObserver {
     // What the program read for the drop it took last.
     void picture_read(const std::string& path, const OpenedPicture& opened);
 
-    // Writes what the last pass still holds.
-    void finish();
+    // Writes what the last pass still holds, then what the run made (a digest line).
+    void finish(const std::string& digest_line);
     // Why the recording is incomplete, once a write has failed.
     const std::optional<std::string>& error() const { return m_error; }
 

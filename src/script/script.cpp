@@ -200,6 +200,22 @@ class LineParser {
             else
                 opened.picture = picture(rest);
             command.picture = std::make_shared<const OpenedPicture>(std::move(opened));
+        } else if (verb == "recording") {
+            arity(2, 2);
+            command.kind = K::recording;
+            command.count = number(words[1], 1, 1000000, "the recording format");
+            if (command.count > recording_format)
+                fail("a recording of format " + std::to_string(command.count) + ", newer than this ravelpix reads (" +
+                     std::to_string(recording_format) + "): replay it with a newer ravelpix");
+            command.each = number(words[2], 0, 1000000, "the pass rate");
+        } else if (verb == "digest") {
+            // The SHA-256 of the canvas the run left and of the list of the files it saved.
+            arity(2, 2);
+            command.kind = K::digest;
+            for (std::size_t i = 1; i <= 2; ++i)
+                if (words[i].size() != 64 || words[i].find_first_not_of("0123456789abcdef") != std::string_view::npos)
+                    fail("a digest is two SHA-256 sums of 64 hex digits");
+            command.text = std::string(words[1]) + " " + std::string(words[2]);
         } else if (verb == "close") {
             arity(0, 0);
             command.kind = K::close;

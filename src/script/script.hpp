@@ -15,15 +15,17 @@ namespace ravelpix {
 
 // One line of a script.
 struct ScriptCommand {
-    enum class Kind { move, down, up, pass, idle, key, type, clock, shot, close, drop, droptext, dropped, opened };
+    enum class Kind {
+        move, down, up, pass, idle, key, type, clock, shot, close, drop, droptext, dropped, opened, recording, digest
+    };
     Kind kind = Kind::close;
     int line = 0;
     int x = 0, y = 0;          // move
     std::uint16_t button = 0;  // down, up
-    int count = 0;             // pass; idle: seconds; clock: seconds since midnight
-    int each = 0;              // idle: passes in each second
+    int count = 0;             // pass; idle: seconds; clock: seconds since midnight; recording: its format
+    int each = 0;              // idle: passes in each second; recording: the pass rate it was made at
     std::vector<Key> keys;     // key, type
-    std::string text;          // shot, drop: the file
+    std::string text;          // shot, drop: the file; digest: what the run made (see RunDigest)
     // dropped, opened: the picture as the recorded run read it (or why it could not).
     std::shared_ptr<const OpenedPicture> picture;
 };
@@ -35,6 +37,12 @@ class ScriptError : public std::runtime_error {
 };
 
 std::vector<ScriptCommand> parse_script(std::string_view text);
+
+// The recording format this version writes, and the newest it reads: a recording's first line
+// is "recording FORMAT PASS_RATE".
+inline constexpr int recording_format = 1;
+// Passes a second in the window and the page, and the rate of a script that names none.
+inline constexpr int default_pass_rate = 500;
 
 // No script line is longer; a longer one (not a comment) is a ScriptError.
 inline constexpr std::size_t max_script_line = 1 << 20;

@@ -69,6 +69,14 @@ ScriptFeed::Fed ScriptFeed::step(Input& input, const Framebuffer& framebuffer) {
         input.post_drop({});
         break;
     case K::opened: // taken when the run was put together
+    case K::recording: // taken when the script was checked
+        break;
+    case K::digest:
+        if (m_check_digest)
+            if (const std::optional<std::string> differs = m_check_digest(command.text)) {
+                m_error = "line " + std::to_string(command.line) + ": did not replay exactly: " + *differs;
+                return Fed::not_exact;
+            }
         break;
     }
     return Fed::ready;

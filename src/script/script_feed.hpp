@@ -1,5 +1,6 @@
 #pragma once
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,8 +16,11 @@ namespace ravelpix {
 // is queued. A script file is read a command at a time as it is carried out.
 class ScriptFeed {
   public:
-    // script_failed: the file could no longer be read or no longer parses where it was read.
-    enum class Fed { ready, ran_out, shot_failed, script_failed };
+    // script_failed: the file could no longer be read or no longer parses where it was read;
+    // not_exact: the run did not make what the recording's digest says its run made.
+    enum class Fed { ready, ran_out, shot_failed, script_failed, not_exact };
+    // What of the run differs from a digest line's text, if anything.
+    using DigestCheck = std::function<std::optional<std::string>(const std::string& recorded)>;
 
     explicit ScriptFeed(ScriptSource source) : m_source(std::move(source)) {}
     explicit ScriptFeed(std::vector<ScriptCommand> commands) : m_source(std::move(commands)) {}
@@ -32,9 +36,13 @@ class ScriptFeed {
     // from the files.
     PictureReader reader();
 
+    // A digest line is held against what check says; without one it is passed over.
+    void check_digest_with(DigestCheck check) { m_check_digest = std::move(check); }
+
     long granted() const { return m_granted; }
     void used(long passes) { m_granted -= passes; }
-    // Why a screenshot could not be written, or why the script stopped short ("line N: ...").
+    // Why a screenshot could not be written, why the script stopped short ("line N: ..."), or
+    // how the replay differs from its recorded run ("line N: did not replay exactly: ...").
     const std::string& error() const { return m_error; }
 
   private:
@@ -47,6 +55,7 @@ class ScriptFeed {
     long m_idle_seconds = 0; // left of an idle stretch
     long m_idle_each = 0;
     std::deque<std::shared_ptr<const OpenedPicture>> m_dropped;
+    DigestCheck m_check_digest;
     std::string m_error;
 };
 

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace ravelpix {
 
@@ -13,14 +14,19 @@ std::string read_failure(const TextLines& lines) {
     return "line " + std::to_string(lines.count() + 1) + ": " + std::strerror(lines.error());
 }
 
-// The first opened picture once command has been seen.
-std::shared_ptr<const OpenedPicture> note_opened(const std::shared_ptr<const OpenedPicture>& so_far,
-                                                 const ScriptCommand* command) {
-    if (so_far || !command || command->kind != ScriptCommand::Kind::opened) return so_far;
-    return command->picture;
-}
-
 } // namespace
+
+std::optional<std::string> ScriptFacts::note(const ScriptCommand& command) {
+    const bool first = !std::exchange(any_command, true);
+    granted += passes_granted_by(command);
+    if (command.kind == ScriptCommand::Kind::opened && !first_opened) first_opened = command.picture;
+    if (command.kind == ScriptCommand::Kind::recording) {
+        if (!first) return "line " + std::to_string(command.line) + ": 'recording' stands only on a recording's first line";
+        recorded_pass_rate = command.each;
+    }
+    if (command.kind == ScriptCommand::Kind::digest) has_digest = true;
+    return std::nullopt;
+}
 
 long passes_granted_by(const ScriptCommand& command) {
     if (command.kind == ScriptCommand::Kind::pass) return command.count;
@@ -29,10 +35,8 @@ long passes_granted_by(const ScriptCommand& command) {
 }
 
 ScriptSource::ScriptSource(std::vector<ScriptCommand> commands) : m_commands(std::move(commands)) {
-    for (const ScriptCommand& command : m_commands) {
-        m_first_opened = note_opened(m_first_opened, &command);
-        m_granted += passes_granted_by(command);
-    }
+    for (const ScriptCommand& command : m_commands)
+        m_facts.note(command);
 }
 
 ScriptSource::ScriptSource(std::unique_ptr<RegularFile> file)
@@ -59,17 +63,14 @@ std::variant<ScriptSource, std::string> open_script(const std::string& path) {
     if (!file->is_open()) return "cannot read script " + path + ": " + file->error();
     // Every line is parsed before the first runs, so that a script that does not parse
     // changes nothing.
-    std::shared_ptr<const OpenedPicture> opened;
-    long granted = 0;
+    ScriptFacts facts;
     {
         TextLines lines(*file, max_script_line);
         TextLine line;
         try {
             while (lines.next(line))
-                if (const auto command = parse_script_line(line)) {
-                    opened = note_opened(opened, &*command);
-                    granted += passes_granted_by(*command);
-                }
+                if (const auto command = parse_script_line(line))
+                    if (const auto misplaced = facts.note(*command)) return path + ": " + *misplaced;
         } catch (const ScriptError& error) {
             return path + ": " + error.what();
         }
@@ -77,8 +78,7 @@ std::variant<ScriptSource, std::string> open_script(const std::string& path) {
     }
     if (!file->rewind()) return "cannot read script " + path + ": " + std::strerror(errno);
     ScriptSource source(std::move(file));
-    source.m_first_opened = std::move(opened);
-    source.m_granted = granted;
+    source.m_facts = std::move(facts);
     return source;
 }
 

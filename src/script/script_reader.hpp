@@ -11,6 +11,18 @@
 
 namespace ravelpix {
 
+// What a script says of itself, gathered as its commands are checked.
+struct ScriptFacts {
+    std::shared_ptr<const OpenedPicture> first_opened; // of its first 'opened' line
+    long granted = 0;                                  // the passes its pass and idle lines grant
+    std::optional<int> recorded_pass_rate;             // of its 'recording' line
+    bool has_digest = false;
+    bool any_command = false;
+
+    // Takes in the next command; why it cannot stand where it stands, if it cannot.
+    std::optional<std::string> note(const ScriptCommand& command);
+};
+
 // The commands of a script in their order. A script file is read a line at a time as its
 // commands are carried out, so a script of any length runs in the same memory.
 class ScriptSource {
@@ -24,9 +36,13 @@ class ScriptSource {
     const std::string& error() const { return m_error; }
     // The picture of the script's first 'opened' line (the picture a recorded run opened),
     // or nothing.
-    const std::shared_ptr<const OpenedPicture>& first_opened() const { return m_first_opened; }
+    const std::shared_ptr<const OpenedPicture>& first_opened() const { return m_facts.first_opened; }
     // The passes the whole script grants (its pass and idle lines).
-    long granted() const { return m_granted; }
+    long granted() const { return m_facts.granted; }
+    // The pass rate a recording says it was made at, or nothing for a script written by hand.
+    std::optional<int> recorded_pass_rate() const { return m_facts.recorded_pass_rate; }
+    // Whether the script ends with what its recorded run made, to hold the replay against.
+    bool has_digest() const { return m_facts.has_digest; }
 
   private:
     friend std::variant<ScriptSource, std::string> open_script(const std::string& path);
@@ -38,8 +54,7 @@ class ScriptSource {
     std::unique_ptr<TextLines> m_lines;
     TextLine m_line; // kept, so its text's room is too
     std::string m_error;
-    std::shared_ptr<const OpenedPicture> m_first_opened;
-    long m_granted = 0;
+    ScriptFacts m_facts;
 };
 
 // The passes one command grants.

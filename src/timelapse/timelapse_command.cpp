@@ -72,14 +72,21 @@ int run_timelapse(const TimelapseRequest& request, std::optional<OpenedPicture> 
     }
     const long granted = commands->granted();
     TimelapseOptions options;
-    options.pass_rate = request.pass_rate;
-    options.speed = request.speed ? *request.speed : default_timelapse_speed(granted, request.pass_rate);
+    options.pass_rate = request.pass_rate.value_or(commands->recorded_pass_rate().value_or(default_pass_rate));
+    if (options.pass_rate == 0) {
+        std::cerr << "ravelpix: " << request.script
+                  << " was recorded unpaced (pass rate 0): say how fast it went with --pass-rate N\n";
+        return 2;
+    }
+    options.speed = request.speed ? *request.speed : default_timelapse_speed(granted, options.pass_rate);
     options.canvas_only = request.canvas_only;
 
     // A recording carries the picture its run opened; one named on the command line wins.
     if (!opened && commands->first_opened()) opened = *commands->first_opened();
+    const bool digest = commands->has_digest();
     ScriptFeed feed(std::move(*commands));
-    const auto run = std::make_unique<Run>(RunSetup{nullptr, std::move(opened), nullptr, feed.reader()});
+    const auto run = std::make_unique<Run>(RunSetup{nullptr, std::move(opened), nullptr, feed.reader(), digest});
+    if (digest) check_against_digest(feed, *run);
     Timelapse timelapse(options);
     std::string gif;
     int status = 0;
@@ -99,8 +106,9 @@ int run_timelapse(const TimelapseRequest& request, std::optional<OpenedPicture> 
             return 1;
         }
     }
-    // A recording cut short still makes its time-lapse up to where it ends.
-    if (status != 0 && status != 3) return status;
+    // A recording cut short still makes its time-lapse up to where it ends, and one that did
+    // not replay exactly the film of what its replay showed.
+    if (status != 0 && status != 3 && status != not_exact_status) return status;
     {
         OutputFile output;
         std::optional<FileError> error = output.open_output(request.output);

@@ -14,7 +14,7 @@ struct TimelapseRequest {
     std::string picture;      // the picture it paints on, if any (only to refuse it as output)
     std::optional<int> speed; // none: the default speed
     bool canvas_only = false;
-    int pass_rate = 500; // the passes a second the recording was made at
+    std::optional<int> pass_rate; // the passes a second the recording was made at; none: as it says
 };
 
 // The passes a script grants; a run on it can make no more.
