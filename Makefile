@@ -20,10 +20,10 @@ unit-tests: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 sanitize: deps
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DRAVELPIX_SANITIZE=ON -DRAVELPIX_BENCH=OFF
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DRAVELPIX_SANITIZE=ON -DRAVELPIX_BENCH=OFF -DRAVELPIX_WINDOW_TESTS=OFF
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-		ctest --output-on-failure -j $(JOBS) -LE "window|package"
+		ctest --output-on-failure -j $(JOBS) -LE package
 
 # Every test in the normal build (the real window included), the browser build against the
 # headless host in Chromium, then the tests again under the sanitizers.
