@@ -62,8 +62,9 @@ int try_a_write(const std::string& folder, FileCalls& calls) {
     return error ? -1 : 0;
 }
 
-// The browser build's system says every process is root, whoever runs it (under node, its
-// tests run as the user they are): there only the file system can tell, by refusing.
+// Whether the file is this user's. The browser build's system calls every process root,
+// whoever runs it (its tests run under node as any user), so there the folder is taken as ours
+// and the file system refuses a change that is not.
 bool owned_by_this_user([[maybe_unused]] const struct stat& info) {
 #if defined(__EMSCRIPTEN__)
     return true;
