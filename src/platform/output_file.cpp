@@ -101,7 +101,7 @@ std::optional<FileError> OutputFile::open_output(const std::string& path) {
     // A name ending in a slash names a folder.
     if (path.empty() || path.back() == '/')
         return FileError{"Bad file name", std::strerror(path.empty() ? ENOENT : EISDIR)};
-    const ResolvedPath resolved = follow_links(path);
+    const ResolvedPath resolved = follow_links(m_in_current_folder ? path.substr(path.rfind('/') + 1) : path);
     if (resolved.error) return file_error(resolved.error);
     hold_signals();
     if (auto error = create_temporary(resolved.path)) {
