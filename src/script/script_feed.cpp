@@ -51,6 +51,7 @@ ScriptFeed::Fed ScriptFeed::step(Input& input, const Framebuffer& framebuffer) {
         input.set_clock(command.count);
         break;
     case K::shot:
+        if (m_shots == Shots::skipped) break;
         if (auto error = write_screen_png(command.text, framebuffer)) {
             m_error = std::move(*error);
             return Fed::shot_failed;
@@ -70,6 +71,7 @@ ScriptFeed::Fed ScriptFeed::step(Input& input, const Framebuffer& framebuffer) {
         input.post_drop({});
         break;
     case K::opened: // taken when the run was put together
+    case K::notice:
     case K::recording: // taken when the script was checked
         break;
     case K::digest:

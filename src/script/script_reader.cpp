@@ -19,7 +19,9 @@ std::string read_failure(const TextLines& lines) {
 std::optional<std::string> ScriptFacts::note(const ScriptCommand& command) {
     const bool first = !std::exchange(any_command, true);
     granted += passes_granted_by(command);
+    pace.note(command);
     if (command.kind == ScriptCommand::Kind::opened && !first_opened) first_opened = command.picture;
+    if (command.kind == ScriptCommand::Kind::notice && notice.empty()) notice = command.text;
     if (command.kind == ScriptCommand::Kind::recording) {
         if (!first) return "line " + std::to_string(command.line) + ": 'recording' stands only on a recording's first line";
         recorded_pass_rate = command.each;
