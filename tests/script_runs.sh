@@ -104,7 +104,7 @@ sed 's/.*; 1 when//; s/; 2 for.*//' help.txt >help-1.txt
 sed 's/.*\.B 1 //; s/\.B 2 .*//' page.txt >page-1.txt
 grep '^| 1 |' "$readme" >readme-1.txt
 for doc in help page readme; do
-    for word in move down up pass key type clock idle shot drop droptext close opened dropped digest \
+    for word in move down up pass key type clock idle shot drop droptext close opened dropped notice digest \
         esc enter backspace tab space hash pgup f12 ctrl+shift+ "1 to 16" 1000000; do
         check "$doc names $word" grep -q -- "$word" $doc.txt
     done
