@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
                 return 1;
             }
             if (const auto error = write_picture_program(std::get<Picture>(read), output, header)) {
-                std::cerr << "ravelpix-convert: cannot write " << output << ": " << error->message << "\n";
+                std::cerr << "ravelpix-convert: cannot write " << output << ": " << error->reason << "\n";
                 return 1;
             }
             return 0;
@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         if (const auto error = write_picture_png(std::get<Picture>(result), output)) {
-            std::cerr << "ravelpix-convert: cannot write " << output << ": " << error->message << "\n";
+            std::cerr << "ravelpix-convert: cannot write " << output << ": " << error->reason << "\n";
             return 1;
         }
     } catch (const std::bad_alloc&) {

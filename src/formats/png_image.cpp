@@ -53,7 +53,8 @@ std::variant<std::string, FileError> indexed_png_bytes(int width, int height, co
             return bytes;
         }
     }
-    return FileError{std::string("cannot make a PNG: ") + indexed.image.message};
+    const std::string why = std::string("cannot make a PNG: ") + indexed.image.message;
+    return FileError{why, why};
 }
 
 std::optional<std::string> write_screen_png(const std::string& path, const Framebuffer& framebuffer) {
