@@ -171,7 +171,8 @@ std::string commands_read(const std::string& path) {
 TEST(Script, ARecordingCutAnywhereReplaysUpToItsLastWholeLine) {
     testing::TempFolder folder;
     std::ifstream in(std::string(RAVELPIX_TEST_SCRIPTS) + "/recorded_session.script", std::ios::binary);
-    const std::string recording((std::istreambuf_iterator<char>(in)), {});
+    // As this version records it: it says it is a recording.
+    const std::string recording = "recording 1 500\n" + std::string((std::istreambuf_iterator<char>(in)), {});
     ASSERT_GT(recording.size(), 1000u);
     const std::string cut_path = folder.path("cut.script");
     const std::string whole_path = folder.path("whole.script");

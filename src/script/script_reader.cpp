@@ -13,6 +13,18 @@ ScriptError read_failure(const TextLines& lines) {
     return {lines.count() + 1, std::strerror(lines.error())};
 }
 
+// Whether a last line without a line end is where a recording was cut: it ends in NUL bytes
+// (a power loss), or the script is a recording (its first line says so, or is this line and
+// was cut as it was written). A script written by hand may end without a line end: it runs
+// whole.
+bool cut_there(const TextLine& line, const ScriptFacts& facts) {
+    if (!line.text.empty() && line.text.back() == '\0') return true;
+    if (facts.recorded_pass_rate) return true;
+    constexpr std::string_view word = "recording";
+    const std::string_view text = line.text;
+    return !facts.any_command && !text.empty() && (word.starts_with(text) || text.starts_with(word));
+}
+
 } // namespace
 
 std::string describe(const CutLine& cut) {
@@ -125,7 +137,7 @@ std::variant<ScriptSource, std::string> open_script(const std::string& path) {
         TextLines lines(*file, max_script_line);
         TextLine line;
         while (lines.next(line)) {
-            if (!line.ended) {
+            if (!line.ended && cut_there(line, facts)) {
                 cut = CutLine{line.number, !line.text.empty() && line.text.back() == '\0'};
                 break;
             }

@@ -13,8 +13,8 @@
 
 namespace ravelpix {
 
-// The last line of a file that ends inside it, without a line end: where a recording was cut
-// (a crash while it was written, a full disk, a power loss that left NUL bytes).
+// The last line of a recording that ends inside it, without a line end: where it was cut (a
+// crash while it was written, a full disk, a power loss that left NUL bytes).
 struct CutLine {
     int line = 0;
     bool nul_bytes = false; // the file ends in NUL bytes
