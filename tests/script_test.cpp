@@ -149,8 +149,8 @@ TEST(Script, ARecordingNamesItsPassRateOnItsFirstLineOnly) {
     }
 }
 
-// A recording's opened and dropped pictures read back from the file, a line at a time, with
-// names that hold any byte: line ends, quotes, backslashes.
+// A recording's opened and dropped pictures and its start's notice read back from the file, a
+// line at a time, with names that hold any byte: line ends, quotes, backslashes.
 TEST(Script, RecordedPicturesReadBackWithTheirNames) {
     testing::TempFolder folder;
     const std::string path = folder.path("rec.script");
@@ -161,6 +161,7 @@ TEST(Script, RecordedPicturesReadBackWithTheirNames) {
         ASSERT_TRUE(out);
         Recorder recorder(out, path, 500);
         recorder.opened({painted, names[0], {}});
+        recorder.notice("No Recovery Copy: \"x\" \\ \n");
         recorder.pointer_read({1, 2, 0});
         recorder.drop_taken(Drop{"first"});
         recorder.picture_read("first", {Picture{}, names[1], {}});
@@ -177,6 +178,7 @@ TEST(Script, RecordedPicturesReadBackWithTheirNames) {
     ASSERT_TRUE(source.first_opened());
     EXPECT_EQ(source.first_opened()->name, names[0]);
     EXPECT_EQ(source.first_opened()->picture, painted);
+    EXPECT_EQ(source.notice(), "No Recovery Copy: \"x\" \\ \n");
     std::vector<std::shared_ptr<const OpenedPicture>> dropped;
     while (const auto command = source.next())
         if (command->kind == ScriptCommand::Kind::dropped) dropped.push_back(command->picture);
@@ -214,6 +216,8 @@ TEST(Script, RejectsMalformedLinesNamingTheLine) {
         {"recording 1\n", "line 1: 'recording' takes 2 argument(s)"},
         {"digest " + std::string(64, 'a') + " " + std::string(63, 'a') + "\n",
          "line 1: a digest is two SHA-256 sums of 64 hex digits"},
+        {"notice No Copy\n", "line 1: a quoted name was expected"},
+        {"notice \"No Copy\" here\n", "line 1: 'notice' takes one quoted line"},
     };
     for (const Case& c : cases) {
         try {

@@ -28,6 +28,10 @@ ScriptRunEnd run_on_script(Run& run, ScriptFeed& feed, const PassWatcher& watche
             fed = feed.finish(input, run.framebuffer);
         else
             fed = feed.feed(input, outcome.kind == Outcome::Kind::wants_key, run.framebuffer);
+        if (fed == ScriptFeed::Fed::waiting) {
+            feed.wait_for_lines();
+            continue;
+        }
         if (fed != ScriptFeed::Fed::ready || outcome.ended()) {
             if (watcher.at_end) watcher.at_end(run.framebuffer, run.program.passes_run());
             if (fed == ScriptFeed::Fed::shot_failed) return {ScriptRunEnd::Kind::shot_failed, feed.error()};
@@ -39,10 +43,15 @@ ScriptRunEnd run_on_script(Run& run, ScriptFeed& feed, const PassWatcher& watche
     }
 }
 
-std::optional<OpenedPicture> recorded_opening(const std::vector<ScriptCommand>& commands) {
-    for (const ScriptCommand& command : commands)
-        if (command.kind == ScriptCommand::Kind::opened) return *command.picture;
-    return std::nullopt;
+std::unique_ptr<Run> replay_run(ScriptFeed& feed, std::optional<OpenedPicture> opened, FileCalls* file_calls) {
+    const ScriptSource& source = feed.source();
+    // One named on the command line wins over the picture the recording carries.
+    if (!opened && source.first_opened()) opened = *source.first_opened();
+    const bool digest = source.has_digest();
+    auto run = std::make_unique<Run>(RunSetup{file_calls, std::move(opened), nullptr, feed.reader(), digest});
+    run->session.start_notice = source.notice();
+    if (digest) check_against_digest(feed, *run);
+    return run;
 }
 
 void check_against_digest(ScriptFeed& feed, const Run& run) {
@@ -60,12 +69,8 @@ std::optional<ScriptSource> load_script(const std::string& path) {
 int run_script_file(const std::string& path, std::optional<OpenedPicture> opened) {
     std::optional<ScriptSource> commands = load_script(path);
     if (!commands) return 2;
-    // A recording carries the picture its run opened; one named on the command line wins.
-    if (!opened && commands->first_opened()) opened = *commands->first_opened();
-    const bool digest = commands->has_digest();
     ScriptFeed feed(std::move(*commands));
-    const auto run = std::make_unique<Run>(RunSetup{nullptr, std::move(opened), nullptr, feed.reader(), digest});
-    if (digest) check_against_digest(feed, *run);
+    const std::unique_ptr<Run> run = replay_run(feed, std::move(opened));
     return script_end_status(path, run_on_script(*run, feed));
 }
 

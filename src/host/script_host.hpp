@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,18 +28,24 @@ void check_against_digest(ScriptFeed& feed, const Run& run);
 
 // Told of a run on a script pass by pass: the screen as it stands at the start of each pass,
 // with the passes run so far (again where the script runs out before a pass), and at the end.
+// The screen's changed area is the watcher's own to clear: the host shows the screen to nothing
+// else.
 struct PassWatcher {
-    std::function<void(const Framebuffer&, long passes)> before_pass;
+    std::function<void(Framebuffer&, long passes)> before_pass;
     std::function<void(const Framebuffer&, long passes)> at_end;
 };
 
 // The headless host: runs the program on a script, the passes it grants at once (one at a time
 // when watched), until the program ends (the rest of the script is then carried out: a last
-// shot, say) or the script runs out while the program still waits for input.
+// shot, say) or the script runs out while the program still waits for input. Lines that come
+// as it runs are waited for.
 ScriptRunEnd run_on_script(Run& run, ScriptFeed& feed, const PassWatcher& watcher = {});
 
-// The picture a recording says its run opened, if it says so.
-std::optional<OpenedPicture> recorded_opening(const std::vector<ScriptCommand>& commands);
+// A run put together for a replay of the feed's script: on the picture given, else on the one
+// the recording says its run opened, with the line its start put in the prompt box; the
+// dropped files as the script carries them; held to the recording's digest if it has one;
+// files written through file_calls (none: the system's own).
+std::unique_ptr<Run> replay_run(ScriptFeed& feed, std::optional<OpenedPicture> opened, FileCalls* file_calls = nullptr);
 
 // A script file, checked whole and opened to be read as it runs, or nothing after saying on
 // standard error why it cannot be had.

@@ -216,6 +216,12 @@ class LineParser {
                 if (words[i].size() != 64 || words[i].find_first_not_of("0123456789abcdef") != std::string_view::npos)
                     fail("a digest is two SHA-256 sums of 64 hex digits");
             command.text = std::string(words[1]) + " " + std::string(words[2]);
+        } else if (verb == "notice") {
+            // notice "LINE": what the start put in the prompt box, shown by a replay too.
+            command.kind = K::notice;
+            std::string_view rest = m_text.substr(verb.size());
+            command.text = quoted_text(rest);
+            if (!trimmed_end(rest).empty()) fail("'notice' takes one quoted line");
         } else if (verb == "close") {
             arity(0, 0);
             command.kind = K::close;

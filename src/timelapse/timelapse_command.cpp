@@ -9,6 +9,7 @@
 
 #include "formats/picture_files.hpp"
 #include "host/script_host.hpp"
+#include "platform/file_calls.hpp"
 #include "platform/output_file.hpp"
 #include "timelapse/timelapse.hpp"
 
@@ -48,13 +49,6 @@ class Progress {
 
 } // namespace
 
-long granted_passes(const std::vector<ScriptCommand>& commands) {
-    long passes = 0;
-    for (const ScriptCommand& command : commands)
-        passes += passes_granted_by(command);
-    return passes;
-}
-
 int run_timelapse(const TimelapseRequest& request, std::optional<OpenedPicture> opened) {
     for (const std::string* input : {&request.script, &request.picture}) {
         if (!input->empty() && same_file(*input, request.output)) {
@@ -78,25 +72,26 @@ int run_timelapse(const TimelapseRequest& request, std::optional<OpenedPicture> 
                   << " was recorded unpaced (pass rate 0): say how fast it went with --pass-rate N\n";
         return 2;
     }
-    options.speed = request.speed ? *request.speed : default_timelapse_speed(granted, options.pass_rate);
+    options.speed = request.speed ? *request.speed : default_timelapse_speed(commands->pace(), options.pass_rate);
     options.canvas_only = request.canvas_only;
+    options.hold_cs = request.hold_cs;
 
-    // A recording carries the picture its run opened; one named on the command line wins.
-    if (!opened && commands->first_opened()) opened = *commands->first_opened();
-    const bool digest = commands->has_digest();
-    ScriptFeed feed(std::move(*commands));
-    const auto run = std::make_unique<Run>(RunSetup{nullptr, std::move(opened), nullptr, feed.reader(), digest});
-    if (digest) check_against_digest(feed, *run);
+    // The replay writes nothing: its saves and shots go nowhere.
+    ScriptFeed feed(std::move(*commands), ScriptFeed::Shots::skipped);
+    DiscardingFileCalls nowhere;
+    const std::unique_ptr<Run> run = replay_run(feed, std::move(opened), &nowhere);
     Timelapse timelapse(options);
     std::string gif;
     int status = 0;
     {
         Progress progress(granted);
-        const PassWatcher watcher{[&](const Framebuffer& framebuffer, long passes) {
-                                      timelapse.show(framebuffer, passes);
-                                      progress.update(passes);
-                                  },
-                                  [&](const Framebuffer&, long passes) { gif = timelapse.finish(passes); }};
+        const PassWatcher watcher{
+            [&](Framebuffer& framebuffer, long passes) {
+                timelapse.show(framebuffer, passes, framebuffer.changed_area());
+                framebuffer.clear_changed();
+                progress.update(passes);
+            },
+            [&](const Framebuffer&, long passes) { gif = timelapse.finish(passes, run->screen_as_left()); }};
         // A GIF that cannot be built (out of memory) ends the replay where it is: the watcher
         // is called between the program's runs, so only the host's loop is left behind.
         try {
