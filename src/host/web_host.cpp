@@ -19,9 +19,9 @@ namespace {
 
 // The changed part of the screen is put on the canvas straight from the program's memory,
 // so the clock's second costs its own few cells. The ImageData is a view made anew each
-// time, as the memory may have grown (and moved) since the last. The canvas is only ever
-// written: kept in memory rather than on the graphics card (willReadFrequently), an idle
-// page's second costs WebKit a third less.
+// time, as the memory may have grown (and moved) since the last. The page only writes the
+// canvas: kept in memory rather than on the graphics card (willReadFrequently), it costs
+// WebKitGTK a third less for an idle second.
 EM_JS(void, show_screen, (const std::uint32_t* pixels, int left, int top, int right, int bottom), {
     if (!Module.screenContext)
         Module.screenContext = document.getElementById("screen").getContext("2d", { willReadFrequently: true });
