@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <emscripten/eventloop.h>
 #include <emscripten/html5.h>
 #include <unistd.h>
@@ -16,23 +17,16 @@ namespace ravelpix {
 
 namespace {
 
-// The page keeps one ImageData of the screen; the part of it that changed is repainted from
-// the colour numbers and put on the canvas, so the clock's second costs its own few cells.
-EM_JS(void, show_screen, (const std::uint8_t* pixels, const std::uint8_t* palette, int left, int top, int right,
-                          int bottom), {
-    const canvas = document.getElementById("screen");
-    if (!Module.screenImage) Module.screenImage = canvas.getContext("2d").createImageData(640, 480);
-    const image = Module.screenImage;
-    const data = image.data;
-    for (let y = top; y <= bottom; ++y)
-        for (let i = y * 640 + left, end = y * 640 + right; i <= end; ++i) {
-            const c = HEAPU8[pixels + i] * 3;
-            data[4 * i] = HEAPU8[palette + c];
-            data[4 * i + 1] = HEAPU8[palette + c + 1];
-            data[4 * i + 2] = HEAPU8[palette + c + 2];
-            data[4 * i + 3] = 255;
-        }
-    canvas.getContext("2d").putImageData(image, 0, 0, left, top, right - left + 1, bottom - top + 1);
+// The changed part of the screen is put on the canvas straight from the program's memory,
+// so the clock's second costs its own few cells. The ImageData is a view made anew each
+// time, as the memory may have grown (and moved) since the last. The page only writes the
+// canvas: kept in memory rather than on the graphics card (willReadFrequently), it costs
+// WebKitGTK a third less for an idle second.
+EM_JS(void, show_screen, (const std::uint32_t* pixels, int left, int top, int right, int bottom), {
+    if (!Module.screenContext)
+        Module.screenContext = document.getElementById("screen").getContext("2d", { willReadFrequently: true });
+    const image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, 640 * 480 * 4), 640, 480);
+    Module.screenContext.putImageData(image, 0, 0, left, top, right - left + 1, bottom - top + 1);
     if (!Module.framesShown) window.ravelpixFirstFrame = performance.now();
     Module.framesShown = (Module.framesShown || 0) + 1;
 });
@@ -49,15 +43,16 @@ int clock_at(std::int64_t second) {
     return local_seconds_since_midnight(static_cast<std::time_t>(second));
 }
 
-constexpr std::array<std::uint8_t, 48> palette_bytes = [] {
-    std::array<std::uint8_t, 48> bytes{};
+static_assert(std::endian::native == std::endian::little, "a canvas pixel is written as one 32-bit word");
+
+// Each colour number as the canvas's four bytes, red, green, blue and an opaque alpha.
+constexpr std::array<std::uint32_t, 16> canvas_colours = [] {
+    std::array<std::uint32_t, 16> words{};
     for (std::size_t i = 0; i < 16; ++i) {
         const Rgb c = screen_rgb(static_cast<int>(i));
-        bytes[3 * i] = c.red;
-        bytes[3 * i + 1] = c.green;
-        bytes[3 * i + 2] = c.blue;
+        words[i] = 0xFF00'0000u | std::uint32_t{c.blue} << 16 | std::uint32_t{c.green} << 8 | c.red;
     }
-    return bytes;
+    return words;
 }();
 
 } // namespace
@@ -136,7 +131,14 @@ void WebHost::present() {
     if (!m_show_all && !m_run->framebuffer.changed()) return;
     const Framebuffer::Area area = m_show_all ? Framebuffer::Area{0, 0, screen_width - 1, screen_height - 1}
                                               : m_run->framebuffer.changed_area();
-    show_screen(m_run->framebuffer.data(), palette_bytes.data(), area.left, area.top, area.right, area.bottom);
+    const Framebuffer& screen = m_run->framebuffer;
+    for (int y = area.top; y <= area.bottom; ++y) {
+        const std::uint8_t* colours = screen.row(y);
+        std::uint32_t* pixels = &m_canvas_pixels[static_cast<std::size_t>(y * screen_width)];
+        for (int x = area.left; x <= area.right; ++x)
+            pixels[x] = canvas_colours[colours[x]];
+    }
+    show_screen(m_canvas_pixels.data(), area.left, area.top, area.right, area.bottom);
     m_run->framebuffer.clear_changed();
     m_show_all = false;
 }

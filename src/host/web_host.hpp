@@ -1,4 +1,6 @@
 #pragma once
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -71,6 +73,8 @@ class WebHost {
     bool m_frame_asked = false;
     long m_timeout = 0;
     bool m_show_all = true;
+    // The screen as the canvas's RGBA bytes, which the page puts from here.
+    std::array<std::uint32_t, screen_width * screen_height> m_canvas_pixels{};
 };
 
 } // namespace ravelpix
