@@ -125,7 +125,8 @@ int run_window(const Options& options, std::optional<OpenedPicture> opened) {
     if (played_digest) check_against_digest(*played, *run);
     // A stranger names the files a watched session saves: they stay in the current folder.
     if (watch) run->machine.output.keep_in_current_folder();
-    run->session.start_notice = recovery.start_line();
+    // A watcher's screen is the painter's from the start: the line the painter's start showed.
+    run->session.start_notice = watch ? watch->notice : recovery.start_line();
     if (shared && run->session.start_notice.empty()) run->session.start_notice = shared->start_line();
     if (recorder && !run->session.start_notice.empty()) recorder->notice(run->session.start_notice);
     if (recorder) run->machine.input.watch(&*recorder);
