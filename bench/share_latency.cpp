@@ -30,19 +30,21 @@ namespace {
 // The lines of a watcher's stream, with the moment its run took each.
 class TimedLines : public LineFeed {
   public:
+    explicit TimedLines(const WatchAddress& address) : watcher(address) {}
+
     Next next(TextLine& line) override {
-        const Next next = queue.next(line);
+        const Next next = watcher.next(line);
         if (next == Next::line) {
             taken.emplace_back(line.number, Clock::now());
             first_taken = 1;
         }
         return next;
     }
-    void wait() override { queue.wait(); }
-    bool lines_waiting() override { return queue.lines_waiting(); }
-    std::string error() override { return queue.error(); }
+    void wait() override { watcher.wait(); }
+    bool lines_waiting() override { return watcher.lines_waiting(); }
+    std::string error() override { return watcher.error(); }
 
-    LineQueue queue;
+    SessionWatcher watcher;
     std::vector<std::pair<int, Clock::time_point>> taken;
     std::atomic<int> first_taken{0}; // for the painter's thread: the first line is in
 };
@@ -104,12 +106,10 @@ int main(int argc, char** argv) {
 
     // The watchers first, on the servers in turn, so that every line reaches them live.
     std::vector<std::unique_ptr<TimedLines>> feeds;
-    std::vector<std::unique_ptr<SessionWatcher>> watchers;
     for (int i = 0; i < count; ++i) {
         const auto address = parse_watch_address(std::string(argv[5 + i % (argc - 5)]) + "/" + session);
-        feeds.push_back(std::make_unique<TimedLines>());
-        watchers.push_back(std::make_unique<SessionWatcher>(std::get<WatchAddress>(address), feeds.back()->queue));
-        if (const auto error = watchers.back()->start()) {
+        feeds.push_back(std::make_unique<TimedLines>(std::get<WatchAddress>(address)));
+        if (const auto error = feeds.back()->watcher.start()) {
             std::fprintf(stderr, "share_latency: %s\n", error->c_str());
             return 1;
         }
@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
     written.push_back(first_written);
     auto all_have_it = [&] {
         for (const auto& watcher_lines : feeds)
-            if (!watcher_lines->queue.lines_waiting() && watcher_lines->first_taken.load() == 0) return false;
+            if (!watcher_lines->watcher.lines_waiting() && watcher_lines->first_taken.load() == 0) return false;
         return true;
     };
     while (!all_have_it())

@@ -1,7 +1,8 @@
 #!/bin/sh
 # A session watched in a window, on a real session server (make share-server's script on a free
 # loopback port): the watcher's screen is the painter's from its start, the painter's start
-# line in the prompt box included.
+# line in the prompt box included; the person's first click takes over, and the watcher's
+# connection to the server goes with it.
 program=$1
 window_pixels=$4
 same_screen=$5
@@ -31,3 +32,11 @@ done
 [ -n "$same" ] || fail "the watcher's screen is not the painter's start: $("$same_screen" start.png start.ppm 0 80 639 479)"
 ok "a window watcher shows the painter's start line, as the painter's screen did"
 
+# connected: whether the watcher has a connection to the server.
+connected() { ss -tnpH state established "( dport = :$port )" | grep -q "pid=$program_pid,"; }
+connected || fail "the watcher has no connection to its server"
+click 300 300
+for _ in $(seq 100); do connected || break; sleep 0.05; done
+connected && fail "the watcher still fetches after the person took over"
+running || fail "the window went with the watcher's connection"
+ok "taking over a watched session ends its connection to the server"

@@ -310,14 +310,22 @@ void SdlHost::move_pointer_to(int screen_x, int screen_y) {
                           m_layout.offset_y + screen_y * scale + scale / 2);
 }
 
+// The person pressed a button or a key while a script played.
+bool SdlHost::person_acted() const {
+    return !m_person.buttons().idle() || m_person.key_waiting();
+}
+
 // The person takes over from the played script: what they did meanwhile is the input now.
 void SdlHost::stop_playing(Run& run) {
+    m_played->abandon();
     m_played = nullptr;
     run.machine.input.take_over(m_person);
     m_target = &run.machine.input;
 }
 
 std::optional<WindowEnd> SdlHost::play_passes(Run& run, long passes) {
+    // Taken over at once, even while the next line has not come.
+    if (m_played && person_acted()) stop_playing(run);
     // Behind the lines that have come (a session watched from its start), as fast as it runs.
     if (m_played && m_played->behind()) passes = std::max(passes, catch_up_passes);
     std::optional<WindowEnd> end;
@@ -350,7 +358,7 @@ std::optional<WindowEnd> SdlHost::play_pass(Run& run) {
 
 std::optional<WindowEnd> SdlHost::step(Run& run, long passes) {
     Input& input = run.machine.input;
-    if (m_played && (!m_person.buttons().idle() || m_person.key_waiting())) stop_playing(run);
+    if (m_played && person_acted()) stop_playing(run);
     const long before = run.program.passes_run();
     Outcome outcome = run.program.run(passes);
     if (m_played) {
@@ -394,9 +402,14 @@ void SdlHost::sleep(const Run& run, const Outcome& outcome) {
     const WallTime now = wall_now();
     const bool paced = m_pass_rate > 0;
     const bool idle_now = !waits && paced && idle(run);
-    std::int64_t wait_ns = waits ? nanoseconds_per_second : paced ? nanoseconds_between(now, m_pacing->next_due()) : 0;
-    // Lines still to come are looked for every few milliseconds.
-    if (m_played && m_played->waiting()) wait_ns = std::min(wait_ns, nanoseconds_per_second / 500);
+    // No pass runs before the line a played feed waits for: its descriptor wakes the loop when
+    // it comes. Without one, lines still to come are looked for every few milliseconds.
+    const bool feed_waits = m_played && m_played->waiting();
+    const int lines_fd = feed_waits ? m_played->ready_fd() : -1;
+    std::int64_t wait_ns = waits || lines_fd >= 0 ? nanoseconds_per_second
+                           : paced                ? nanoseconds_between(now, m_pacing->next_due())
+                                                  : 0;
+    if (feed_waits && lines_fd < 0) wait_ns = std::min(wait_ns, nanoseconds_per_second / 500);
     // Just after the clock's next second, so that its first pass is due.
     if (idle_now) wait_ns = std::max(wait_ns, nanoseconds_between(now, WallTime{now.second + 1, 1000000}));
     if (wait_ns <= 0) return;
@@ -408,8 +421,8 @@ void SdlHost::sleep(const Run& run, const Outcome& outcome) {
         else
             wait_ns = std::min(wait_ns, static_cast<std::int64_t>((due - counter) * 1000000000ull / m_frequency));
     }
-    if (waits || idle_now) {
-        sleep_until_input(static_cast<int>(wait_ns / 1000000) + 1);
+    if (waits || idle_now || lines_fd >= 0) {
+        sleep_until_input(static_cast<int>(wait_ns / 1000000) + 1, lines_fd);
         return;
     }
     timespec pause{static_cast<time_t>(wait_ns / nanoseconds_per_second),
@@ -417,13 +430,13 @@ void SdlHost::sleep(const Run& run, const Outcome& outcome) {
     nanosleep(&pause, nullptr);
 }
 
-// Waits on the display connection and the signals itself rather than in SDL's own wait, whose
-// wake-up messages to the window can reach the server after the window is gone at the end of
-// a run and fail there.
-void SdlHost::sleep_until_input(int timeout_ms) {
-    pollfd watched[2] = {{m_display_fd, POLLIN, 0}, {m_signal_fd, POLLIN, 0}};
+// Waits on the display connection and the signals itself (and a played feed's lines, when
+// lines_fd is one) rather than in SDL's own wait, whose wake-up messages to the window can
+// reach the server after the window is gone at the end of a run and fail there.
+void SdlHost::sleep_until_input(int timeout_ms, int lines_fd) {
+    pollfd watched[3] = {{m_display_fd, POLLIN, 0}, {m_signal_fd, POLLIN, 0}, {lines_fd, POLLIN, 0}};
     if (m_display_fd < 0) timeout_ms = std::min(timeout_ms, 5); // nothing to watch: look again soon
-    ::poll(watched, 2, timeout_ms);
+    ::poll(watched, 3, timeout_ms);
 }
 
 WindowEnd SdlHost::run(Run& run, RecoveryCopy* recovery, ScriptFeed* played) {

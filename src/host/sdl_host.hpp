@@ -69,6 +69,7 @@ class SdlHost {
     std::optional<WindowEnd> run_due(Run& run, DuePasses& due, long passes);
     std::optional<WindowEnd> play_passes(Run& run, long passes);
     std::optional<WindowEnd> play_pass(Run& run);
+    bool person_acted() const;
     void stop_playing(Run& run);
     void pump_events();
     void handle(const SDL_Event& event);
@@ -80,7 +81,7 @@ class SdlHost {
     void draw_scaled(SDL_Surface* surface, const Framebuffer::Area& area);
     bool idle(const Run& run) const;
     void sleep(const Run& run, const Outcome& outcome);
-    void sleep_until_input(int timeout_ms);
+    void sleep_until_input(int timeout_ms, int lines_fd);
     void move_pointer_to(int screen_x, int screen_y);
     static void display_lost(void* host);
     static void window_gone(void* host);

@@ -23,6 +23,11 @@ class LineFeed {
     virtual bool lines_waiting() = 0;
     // Why the lines stopped short, when they did.
     virtual std::string error() = 0;
+    // A descriptor that turns readable when next() may have something new, for a loop that
+    // waits on descriptors; -1: none, such a loop looks again now and then.
+    virtual int ready_fd() { return -1; }
+    // The reader takes no more lines: whoever fetches them may stop.
+    virtual void abandon() {}
 };
 
 // Lines handed over from any thread to the one that runs the script.

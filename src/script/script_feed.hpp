@@ -44,6 +44,10 @@ class ScriptFeed {
     bool behind() const { return m_source.lines_waiting(); }
     // Whether the last command asked for has not come yet.
     bool waiting() const { return m_source.waiting(); }
+    // Readable when a line it waits for may have come; -1 when nothing tells.
+    int ready_fd() const { return m_source.ready_fd(); }
+    // The person took over: no more lines are wanted.
+    void abandon() { m_source.abandon(); }
 
     // The picture of the next recorded drop the program reads: a drop of the empty path.
     OpenedPicture take_dropped();

@@ -61,6 +61,12 @@ class ScriptSource {
     void wait_for_lines();
     // Whether lines that came are still to be read.
     bool lines_waiting() const { return m_feed && m_feed->lines_waiting(); }
+    // Of lines that come as it runs: what turns readable when one comes (-1: nothing), and
+    // that no more are wanted.
+    int ready_fd() const { return m_feed ? m_feed->ready_fd() : -1; }
+    void abandon() {
+        if (m_feed) m_feed->abandon();
+    }
     // The picture of the script's first 'opened' line (the picture a recorded run opened),
     // or nothing.
     const std::shared_ptr<const OpenedPicture>& first_opened() const { return m_facts.first_opened; }

@@ -5,7 +5,6 @@
 #include <variant>
 
 #include "formats/opening.hpp"
-#include "script/line_feed.hpp"
 #include "script/script_reader.hpp"
 #include "share/session_watcher.hpp"
 #include "share/share_address.hpp"
@@ -15,11 +14,10 @@ namespace ravelpix {
 // A session being watched, up to its first pass: its lines fetched as they come, the reader
 // they go through, and what the recording's start says of its run.
 struct SessionWatch {
-    explicit SessionWatch(const WatchAddress& address) : watcher(address, lines) {}
+    explicit SessionWatch(const WatchAddress& address) : watcher(address) {}
 
-    LineQueue lines;
     SessionWatcher watcher;
-    ScriptSource source{lines};
+    ScriptSource source{watcher};
     std::optional<OpenedPicture> opened; // the picture the painter's run opened
     std::string notice;                  // the line its start put in the prompt box
     int pass_rate = 0;                   // that the painter's run went at

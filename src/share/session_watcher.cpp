@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include "script/script.hpp"
 
@@ -17,16 +19,11 @@ constexpr auto session_start_patience = std::chrono::seconds(30);
 
 } // namespace
 
-SessionWatcher::SessionWatcher(const WatchAddress& address, LineQueue& lines)
-    : m_address(address), m_names(address.session), m_lines(lines) {}
+SessionWatcher::SessionWatcher(const WatchAddress& address)
+    : m_address(address), m_names(address.session), m_ready_fd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
 
 SessionWatcher::~SessionWatcher() {
-    m_stopping = true;
-    {
-        const std::lock_guard lock(m_mutex);
-        m_woken = true;
-    }
-    m_changed.notify_all();
+    stop();
     if (m_thread.joinable()) m_thread.join();
     // The callbacks name this object: the connection goes before it does, and its last calls.
     m_stream.reset();
@@ -36,6 +33,30 @@ SessionWatcher::~SessionWatcher() {
     }
     m_live_subscription.reset();
     m_connection.reset();
+    if (m_ready_fd >= 0) ::close(m_ready_fd);
+}
+
+void SessionWatcher::stop() {
+    m_stopping = true;
+    {
+        const std::lock_guard lock(m_mutex);
+        m_woken = true;
+    }
+    m_changed.notify_all();
+}
+
+LineFeed::Next SessionWatcher::next(TextLine& line) {
+    const Next next = m_lines.next(line);
+    if (next != Next::not_yet || m_ready_fd < 0) return next;
+    // Emptied before the queue is looked at again, so that a line put meanwhile tells anew.
+    std::uint64_t count = 0;
+    if (::read(m_ready_fd, &count, sizeof count) < 0) count = 0;
+    return m_lines.next(line);
+}
+
+void SessionWatcher::told() {
+    const std::uint64_t one = 1;
+    if (m_ready_fd >= 0 && ::write(m_ready_fd, &one, sizeof one) < 0) return; // already readable
 }
 
 std::optional<std::string> SessionWatcher::start() {
@@ -145,6 +166,13 @@ void SessionWatcher::deliver(std::uint64_t sequence, const std::string& text) {
 }
 
 void SessionWatcher::run() {
+    follow();
+    told();
+    // Nothing more is asked or listened for.
+    natsConnection_Close(m_connection.get());
+}
+
+void SessionWatcher::follow() {
     const auto started = std::chrono::steady_clock::now();
     bool found = false;
     while (!m_stopping) {
@@ -170,6 +198,7 @@ void SessionWatcher::run() {
             found = true;
         }
         deliver(sequence, *text);
+        told();
         m_next = sequence + 1;
     }
 }

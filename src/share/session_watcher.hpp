@@ -15,24 +15,35 @@
 
 namespace ravelpix {
 
-// Fetches a watched session's lines into a LineQueue, on a thread of its own, from the
-// stream's first line to the painter's last (the digest line): each as the painter's live
-// message brings it, and whatever the live messages did not bring (lines from before the
-// watcher came, or from while its connection was away) asked of the stream by its place in
-// it, so that every line comes once and in order. It only asks and listens: it publishes
-// nothing into any session, and the server lets it do nothing else.
-class SessionWatcher {
+// Fetches a watched session's lines, on a thread of its own, for a script reader to take as
+// they come: from the stream's first line to the painter's last (the digest line), each as the
+// painter's live message brings it, and whatever the live messages did not bring (lines from
+// before the watcher came, or from while its connection was away) asked of the stream by its
+// place in it, so that every line comes once and in order. It only asks and listens: it
+// publishes nothing into any session, and the server lets it do nothing else. Once it has the
+// last line, or the reader abandons the lines, it lets its connection go.
+class SessionWatcher : public LineFeed {
   public:
-    SessionWatcher(const WatchAddress& address, LineQueue& lines);
-    ~SessionWatcher(); // stops
+    explicit SessionWatcher(const WatchAddress& address);
+    ~SessionWatcher() override; // stops
     SessionWatcher(const SessionWatcher&) = delete;
     SessionWatcher& operator=(const SessionWatcher&) = delete;
 
     // Connects and starts fetching; why it cannot, when it cannot.
     std::optional<std::string> start();
 
+    Next next(TextLine& line) override;
+    void wait() override { m_lines.wait(); }
+    bool lines_waiting() override { return m_lines.lines_waiting(); }
+    std::string error() override { return m_lines.error(); }
+    int ready_fd() override { return m_ready_fd; }
+    void abandon() override { stop(); }
+
   private:
+    void stop();
     void run();
+    void follow();
+    void told(); // the lines changed: the reader's descriptor turns readable
     std::optional<std::string> fetch(std::uint64_t sequence, bool& missing);
     void deliver(std::uint64_t sequence, const std::string& text);
     void sleep(int timeout_ms);
@@ -43,7 +54,8 @@ class SessionWatcher {
 
     WatchAddress m_address;
     SessionStream m_names;
-    LineQueue& m_lines;
+    LineQueue m_lines;
+    int m_ready_fd = -1; // an eventfd
     NatsOptions m_options;
     LastCalls m_last_calls;
     NatsConnection m_connection;
