@@ -8,7 +8,8 @@ const char* const usage_text =
     "Usage: ravelpix [OPTION]... [PICTURE]\n"
     "  or:  ravelpix --timelapse OUT.gif [--speed N] [--canvas] [--hold SECONDS]\n"
     "                [--pass-rate N] SCRIPT [PICTURE]\n"
-    "  or:  ravelpix --watch nats://HOST:PORT/SESSION [--headless [--end-shot FILE.png]]\n"
+    "  or:  ravelpix --watch nats://HOST:PORT/SESSION\n"
+    "                [--headless [--end-shot FILE.png] [--watch-timeout SECONDS]]\n"
     "A paint program for a 640 x 480, 16-colour screen that saves pictures as image programs.\n"
     "PICTURE, an image program (.bas) or a PNG, is on the canvas from the start.\n"
     "\n"
@@ -27,6 +28,8 @@ const char* const usage_text =
     "  --headless      with --watch: no window; follow the session to its end, saving what it\n"
     "                  saves in the current folder\n"
     "  --end-shot FILE.png  with --watch --headless: write the last screen to FILE.png\n"
+    "  --watch-timeout SECONDS  with --watch --headless: end (status 3) once no line has come\n"
+    "                  for SECONDS, as of a painter killed; without it the watch waits\n"
     "  --timelapse OUT.gif  replay SCRIPT headless into an animated GIF of what the screen\n"
     "                  showed, each frame as long as it stood at the pass rate the recording\n"
     "                  names (or --pass-rate); nothing new but the clock: 1 s at most\n"
@@ -55,11 +58,11 @@ const char* const usage_text =
     "cannot be written, the recording cannot be written, or the time-lapse cannot be written\n"
     "or would replace its script or picture; 2 for a bad option, a script that does not parse\n"
     "or a picture that cannot be read; 3 when a script ends while the program still waits for\n"
-    "input, or a recording is cut short inside its last line; 4 when the run was cut short (a\n"
-    "hangup, a lost display, a second close or termination request) and its recovery file\n"
-    "holds the canvas as it was; 5 when it was cut short and the recovery file holds an older\n"
-    "copy or none; 6 when a recording did not replay exactly (its run made another canvas or\n"
-    "other files than it says).\n";
+    "input, a recording is cut short inside its last line, or a watch's timeout came; 4 when\n"
+    "the run was cut short (a hangup, a lost display, a second close or termination request)\n"
+    "and its recovery file holds the canvas as it was; 5 when it was cut short and the\n"
+    "recovery file holds an older copy or none; 6 when a recording did not replay exactly (its\n"
+    "run made another canvas or other files than it says).\n";
 
 namespace {
 
@@ -134,6 +137,11 @@ ParsedOptions parse_options(const std::vector<std::string>& arguments) {
             }
         } else if (argument == "--headless") {
             options.headless = true;
+        } else if (argument == "--watch-timeout") {
+            const std::string* text = value();
+            const std::optional<int> seconds = text ? whole_number(*text, 1, 86400) : std::nullopt;
+            if (!seconds) return {std::nullopt, "--watch-timeout takes seconds from 1 to 86400"};
+            options.watch_timeout = *seconds;
         } else if (argument == "--end-shot") {
             const std::string* text = value();
             if (!text) return {std::nullopt, argument + " takes the PNG file to write"};
@@ -159,9 +167,10 @@ ParsedOptions parse_options(const std::vector<std::string>& arguments) {
             return {std::nullopt, "unknown option '" + argument + "'"};
         }
     }
-    if ((options.headless || !options.end_shot.empty()) && !options.watch)
-        return {std::nullopt, "--headless and --end-shot go with --watch"};
-    if (!options.end_shot.empty() && !options.headless) return {std::nullopt, "--end-shot goes with --headless"};
+    if ((options.headless || !options.end_shot.empty() || options.watch_timeout) && !options.watch)
+        return {std::nullopt, "--headless, --end-shot and --watch-timeout go with --watch"};
+    if ((!options.end_shot.empty() || options.watch_timeout) && !options.headless)
+        return {std::nullopt, "--end-shot and --watch-timeout go with --headless"};
     if (options.watch && (options.share || !options.script.empty() || !options.play.empty() ||
                           !timelapse.output.empty() || !files.empty()))
         return {std::nullopt, "--watch shows a shared session alone: no --share, --script, --play, --timelapse or "

@@ -21,6 +21,7 @@ struct Options {
     std::optional<WatchAddress> watch;  // a shared session shown as it is painted
     bool headless = false;              // with watch: no window
     std::string end_shot;               // with watch and headless: the last screen
+    std::optional<int> watch_timeout;   // with watch and headless: the seconds without a line that end it
     bool help = false;
     bool version = false;
 };

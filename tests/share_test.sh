@@ -6,7 +6,8 @@
 # screen byte for byte, while the server is killed and restarted mid-session. A painter cut off
 # from its server for 10 s loses nothing and sends each line once. The server refuses what a
 # watcher publishes; lines a painter's credentials publish that do not parse end the watchers
-# with status 2 and the line.
+# with status 2 and the line. A watcher with --watch-timeout of a painter killed mid-run ends
+# with status 3 on the screen of its last line.
 program=$1
 tcp_cut=$4
 window_pixels=""
@@ -61,6 +62,22 @@ joined_idle <"$work/b/painter.script" | tr -s ' ' | cmp -s - "$work/b/stream.scr
     fail "the cut-off painter's stream is not its recording, each line once: $(joined_idle <"$work/b/painter.script" | tr -s ' ' | diff - "$work/b/stream.script" | head)"
 grep -q "is back" "$work/b/painter.log" || fail "the cut-off painter did not say its server is back: $(cat "$work/b/painter.log")"
 ok "a painter cut off for 10 s sends every line once, in order, when its server is back"
+
+# A painter killed mid-run: a watcher told to end after 2 s without a line ends with status 3
+# on the screen of the last line the stream holds.
+painter "$work/k" "nats://127.0.0.1:$two" two
+lines "$work/k/painter.script" 30
+stop "$painter_pid"
+(cd "$work/k" && "$share_tool" dump "nats://127.0.0.1:$two" "$session" >stream.script && echo "shot end.png" >>stream.script &&
+    "$program" --script stream.script >/dev/null 2>&1; [ -f end.png ]) || fail "the killed painter's stream does not replay"
+mkdir -p "$work/k/watcher"
+(cd "$work/k/watcher" && "$program" --watch "nats://127.0.0.1:$two/$session" --headless --end-shot end.png \
+    --watch-timeout 2 >watch.log 2>&1)
+status=$?
+[ "$status" -eq 3 ] || fail "the watcher of a killed painter ended with status $status: $(cat "$work/k/watcher/watch.log")"
+grep -q "no line came for 2 s" "$work/k/watcher/watch.log" || fail "the watcher of a killed painter did not say why it ended: $(cat "$work/k/watcher/watch.log")"
+cmp -s "$work/k/end.png" "$work/k/watcher/end.png" || fail "the watcher of a killed painter ended on another screen"
+ok "a watcher with --watch-timeout ends on the last screen of a painter killed mid-run"
 
 # Whatever folder a painter saves in, its watchers save in their current folder only.
 mkdir -p "$work/c/painter" "$work/c/watchers/one"

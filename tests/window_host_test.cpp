@@ -340,6 +340,34 @@ TEST(Options, TheTimelapseAndItsOwnOptions) {
     EXPECT_FALSE(parse_options({"p.bas"}).options->timelapse);
 }
 
+TEST(Options, AWatchTimeoutGoesWithAHeadlessWatch) {
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* error; // empty: accepted
+        std::optional<int> seconds = std::nullopt;
+    };
+    const std::string watch = "nats://127.0.0.1:4222/abcdefghijkl";
+    const Case cases[] = {
+        {{"--watch", watch, "--headless", "--watch-timeout", "90"}, "", 90},
+        {{"--watch", watch, "--headless"}, ""},
+        {{"--watch", watch, "--headless", "--watch-timeout", "86400"}, "", 86400},
+        {{"--watch", watch, "--headless", "--watch-timeout", "0"}, "--watch-timeout takes seconds from 1 to 86400"},
+        {{"--watch", watch, "--headless", "--watch-timeout", "1.5"}, "--watch-timeout takes seconds from 1 to 86400"},
+        {{"--watch", watch, "--headless", "--watch-timeout"}, "--watch-timeout takes seconds from 1 to 86400"},
+        {{"--watch", watch, "--watch-timeout", "5"}, "--end-shot and --watch-timeout go with --headless"},
+        {{"--watch-timeout", "5"}, "--headless, --end-shot and --watch-timeout go with --watch"},
+    };
+    for (const Case& c : cases) {
+        const ParsedOptions parsed = parse_options(c.arguments);
+        ASSERT_EQ(parsed.options.has_value(), *c.error == 0) << parsed.error;
+        if (!parsed.options) {
+            EXPECT_EQ(parsed.error, c.error);
+            continue;
+        }
+        EXPECT_EQ(parsed.options->watch_timeout, c.seconds);
+    }
+}
+
 TEST(Options, TwoDashesEndTheOptions) {
     struct Case {
         std::vector<std::string> arguments;

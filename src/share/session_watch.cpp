@@ -7,8 +7,9 @@
 
 namespace ravelpix {
 
-std::variant<std::unique_ptr<SessionWatch>, int> start_watch(const WatchAddress& address) {
-    auto watch = std::make_unique<SessionWatch>(address);
+std::variant<std::unique_ptr<SessionWatch>, int> start_watch(const WatchAddress& address,
+                                                             std::optional<std::chrono::seconds> silence_limit) {
+    auto watch = std::make_unique<SessionWatch>(address, silence_limit);
     if (const std::optional<std::string> error = watch->watcher.start()) {
         std::cerr << "ravelpix: " << *error << "\n";
         return 1;
@@ -44,8 +45,9 @@ std::variant<std::unique_ptr<SessionWatch>, int> start_watch(const WatchAddress&
     }
 }
 
-int watch_headless(const WatchAddress& address, const std::string& end_shot) {
-    auto started = start_watch(address);
+int watch_headless(const WatchAddress& address, const std::string& end_shot,
+                   std::optional<std::chrono::seconds> silence_limit) {
+    auto started = start_watch(address, silence_limit);
     if (const int* status = std::get_if<int>(&started)) return *status;
     SessionWatch& watch = *std::get<std::unique_ptr<SessionWatch>>(started);
     ScriptFeed feed(std::move(watch.source));
@@ -54,7 +56,15 @@ int watch_headless(const WatchAddress& address, const std::string& end_shot) {
     check_against_digest(feed, *run);
     run->machine.output.keep_in_current_folder();
     run->session.start_notice = watch.notice;
-    const int status = script_end_status(address.text(), run_on_script(*run, feed));
+    const ScriptRunEnd end = run_on_script(*run, feed);
+    int status = 0;
+    if (watch.watcher.fell_silent()) {
+        std::cerr << "ravelpix: " << address.text() << ": no line came for " << silence_limit->count()
+                  << " s (the painter's run was cut short, or cannot reach the server); replayed up to there\n";
+        status = 3;
+    } else {
+        status = script_end_status(address.text(), end);
+    }
     // Only a screen the painter saw: the run's end, or where the session stopped short.
     if ((status == 0 || status == 3) && !end_shot.empty())
         if (const std::optional<std::string> error = write_screen_png(end_shot, run->framebuffer)) {

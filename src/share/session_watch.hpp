@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,7 +15,8 @@ namespace ravelpix {
 // A session being watched, up to its first pass: its lines fetched as they come, the reader
 // they go through, and what the recording's start says of its run.
 struct SessionWatch {
-    explicit SessionWatch(const WatchAddress& address) : watcher(address) {}
+    SessionWatch(const WatchAddress& address, std::optional<std::chrono::seconds> silence_limit)
+        : watcher(address, silence_limit) {}
 
     SessionWatcher watcher;
     ScriptSource source{watcher};
@@ -25,11 +27,15 @@ struct SessionWatch {
 
 // Connects to a session and reads its start (its first line, the picture its run opened): the
 // watch, or the exit status to end with after saying on standard error why it cannot be had.
-std::variant<std::unique_ptr<SessionWatch>, int> start_watch(const WatchAddress& address);
+// Given a silence limit, the session's lines end once none has come for that long.
+std::variant<std::unique_ptr<SessionWatch>, int>
+start_watch(const WatchAddress& address, std::optional<std::chrono::seconds> silence_limit = {});
 
 // Follows the session headless until the painter's run ends, then writes its last screen to
 // end_shot (when one is named); returns the replay's exit status. The files the run saves
-// are saved in the current folder, whatever folder the painter named.
-int watch_headless(const WatchAddress& address, const std::string& end_shot);
+// are saved in the current folder, whatever folder the painter named. Given a silence limit,
+// a session no line came of for that long ends there too, as a recording cut short does.
+int watch_headless(const WatchAddress& address, const std::string& end_shot,
+                   std::optional<std::chrono::seconds> silence_limit);
 
 } // namespace ravelpix

@@ -19,8 +19,9 @@ constexpr auto session_start_patience = std::chrono::seconds(30);
 
 } // namespace
 
-SessionWatcher::SessionWatcher(const WatchAddress& address)
-    : m_address(address), m_names(address.session), m_ready_fd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+SessionWatcher::SessionWatcher(const WatchAddress& address, std::optional<std::chrono::seconds> silence_limit)
+    : m_address(address), m_silence_limit(silence_limit), m_names(address.session),
+      m_ready_fd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
 
 SessionWatcher::~SessionWatcher() {
     stop();
@@ -174,6 +175,7 @@ void SessionWatcher::run() {
 
 void SessionWatcher::follow() {
     const auto started = std::chrono::steady_clock::now();
+    auto last_line_at = started;
     bool found = false;
     while (!m_stopping) {
         const std::uint64_t sequence = m_next;
@@ -192,6 +194,11 @@ void SessionWatcher::follow() {
                     return;
                 }
                 found = found || !missing;
+                if (found && m_silence_limit && std::chrono::steady_clock::now() - last_line_at >= *m_silence_limit) {
+                    m_fell_silent = true;
+                    m_lines.end();
+                    return;
+                }
                 sleep(missing ? 250 : 1000);
                 continue;
             }
@@ -199,6 +206,7 @@ void SessionWatcher::follow() {
         }
         deliver(sequence, *text);
         told();
+        last_line_at = std::chrono::steady_clock::now();
         m_next = sequence + 1;
     }
 }

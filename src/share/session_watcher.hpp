@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
@@ -21,16 +22,19 @@ namespace ravelpix {
 // before the watcher came, or from while its connection was away) asked of the stream by its
 // place in it, so that every line comes once and in order. It only asks and listens: it
 // publishes nothing into any session, and the server lets it do nothing else. Once it has the
-// last line, or the reader abandons the lines, it lets its connection go.
+// last line, or the reader abandons the lines, it lets its connection go. Given a silence
+// limit, the lines end once none has come for that long (a painter's run that was killed).
 class SessionWatcher : public LineFeed {
   public:
-    explicit SessionWatcher(const WatchAddress& address);
+    explicit SessionWatcher(const WatchAddress& address, std::optional<std::chrono::seconds> silence_limit = {});
     ~SessionWatcher() override; // stops
     SessionWatcher(const SessionWatcher&) = delete;
     SessionWatcher& operator=(const SessionWatcher&) = delete;
 
     // Connects and starts fetching; why it cannot, when it cannot.
     std::optional<std::string> start();
+    // Whether the lines ended because none came for the silence limit.
+    bool fell_silent() const { return m_fell_silent; }
 
     Next next(TextLine& line) override;
     void wait() override { m_lines.wait(); }
@@ -53,6 +57,7 @@ class SessionWatcher : public LineFeed {
     static void closed(natsConnection*, void* closure);
 
     WatchAddress m_address;
+    std::optional<std::chrono::seconds> m_silence_limit;
     SessionStream m_names;
     LineQueue m_lines;
     int m_ready_fd = -1; // an eventfd
@@ -67,6 +72,7 @@ class SessionWatcher : public LineFeed {
     std::map<std::uint64_t, std::string> m_live; // lines that came live, by their place
     bool m_woken = false;
     std::atomic<bool> m_stopping{false};
+    std::atomic<bool> m_fell_silent{false};
     std::thread m_thread;
 };
 
