@@ -30,8 +30,9 @@ sanitize: deps
 test: unit-tests web-test wasm-unit-tests sanitize
 
 # The browser tests (the page against the headless host; the page on phones, tablets and
-# desktops; the page in Chromium, Firefox ESR and WebKitGTK) and their drivers, pinned in
-# tests/web/package-lock.json; they download no browser.
+# desktops; the page in Chromium, Firefox ESR and WebKitGTK; the page watching a shared session
+# on a real session server) and their drivers, pinned in tests/web/package-lock.json; they
+# download no browser.
 # Chromium runs as browsers do, in a UTF-8 locale: in another, it cannot name a download
 # "Tôuc.bas" and calls it "download".
 BROWSER_LOCALE = LC_ALL=C.UTF-8
@@ -42,6 +43,8 @@ web-test: web
 	cd tests/web && $(BROWSER_LOCALE) node web_page_test.mjs $(CURDIR)/$(BUILD)/ravelpix $(CURDIR)/$(WEB_BUILD)/site $(CURDIR)/$(BUILD)/tests/png_samples
 	cd tests/web && $(BROWSER_LOCALE) node timelapse_chromium_test.mjs $(CURDIR)/$(BUILD)/ravelpix $(CURDIR)/tests/scripts/recorded_session.script
 	cd tests/web && $(BROWSER_LOCALE) node web_engines_test.mjs $(CURDIR)/$(BUILD)/ravelpix $(CURDIR)/$(WEB_BUILD)/site $(CURDIR)/$(BUILD)/tests/png_samples
+	cd tests/web && $(BROWSER_LOCALE) node watch_page_test.mjs $(CURDIR)/$(BUILD)/ravelpix $(CURDIR)/$(BUILD)/tests/share_tool \
+		$(CURDIR) $(CURDIR)/$(WEB_BUILD)/site
 
 bench: build
 	./$(BUILD)/bench/ravelpix_bench --benchmark_repetitions=10 --benchmark_report_aggregates_only=true
@@ -77,7 +80,7 @@ install: build
 	cmake --install $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz build-deb build-autopkgtest build-chroot ravelpix_*.deb $(WEB_BUILD) tests/web/node_modules
+	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz build-deb build-autopkgtest build-chroot ravelpix_*.deb $(WEB_BUILD) tests/web/node_modules web/node_modules
 
 # The Debian package and its source package, built in $(DEB_WORK) from a copy of the committed
 # tree (of the tree as it is, without a git checkout); the .deb is also copied here.
@@ -104,8 +107,8 @@ deb-chroot: deb
 	@./scripts/chroot-build.sh $(DEB_WORK) $(CHROOT_WORK) $(JOBS)
 
 # The program on a web page: a static site (index.html, page.js, ravelpix.js, ravelpix.wasm, the
-# service worker, manifest and icons, each with a gzipped copy) in $(WEB_BUILD)/site, built with
-# Debian's emscripten. The glyph table comes from the native build; zlib and libpng from
+# service worker, manifest and icons, watch.js with NATS's client bundled from npm, each with a
+# gzipped copy) in $(WEB_BUILD)/site, built with Debian's emscripten. The glyph table comes from the native build; zlib and libpng from
 # Debian's source packages, built once into $(WEB_BUILD)/libs.
 WEB_BUILD ?= build-web
 web: build
@@ -118,6 +121,9 @@ web: build
 	rm -rf $(WEB_BUILD)/site && mkdir -p $(WEB_BUILD)/site
 	cp web/index.html web/page.js web/sw.js web/manifest.webmanifest data/ravelpix.svg \
 		$(WEB_BUILD)/ravelpix.js $(WEB_BUILD)/ravelpix.wasm $(WEB_BUILD)/site/
+	cd web && npm ci --no-audit --no-fund --loglevel=error
+	web/node_modules/.bin/esbuild web/watch.js --bundle --minify --format=esm --alias:@nats-io/nkeys=./web/no-nkeys.js \
+		--log-level=warning --outfile=$(WEB_BUILD)/site/watch.js
 	rsvg-convert -w 192 -h 192 -o $(WEB_BUILD)/site/ravelpix-192.png data/ravelpix.svg
 	rsvg-convert -w 512 -h 512 -o $(WEB_BUILD)/site/ravelpix-512.png data/ravelpix.svg
 	rsvg-convert -w 180 -h 180 -b '#000000' -o $(WEB_BUILD)/site/ravelpix-180.png data/ravelpix.svg
