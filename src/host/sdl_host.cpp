@@ -324,8 +324,6 @@ void SdlHost::stop_playing(Run& run) {
 }
 
 std::optional<WindowEnd> SdlHost::play_passes(Run& run, long passes) {
-    // Taken over at once, even while the next line has not come.
-    if (m_played && person_acted()) stop_playing(run);
     // Behind the lines that have come (a session watched from its start), as fast as it runs.
     if (m_played && m_played->behind()) passes = std::max(passes, catch_up_passes);
     std::optional<WindowEnd> end;
@@ -341,7 +339,12 @@ std::optional<WindowEnd> SdlHost::play_passes(Run& run, long passes) {
 std::optional<WindowEnd> SdlHost::play_pass(Run& run) {
     Input& input = run.machine.input;
     const ScriptFeed::Fed fed = m_played->feed(input, false, run.framebuffer);
-    if (fed == ScriptFeed::Fed::waiting) return std::nullopt; // the pass has not come yet
+    if (fed == ScriptFeed::Fed::waiting) {
+        // The pass has not come yet; the person takes over at once all the same.
+        if (!person_acted()) return std::nullopt;
+        stop_playing(run);
+        return step(run, 1);
+    }
     if (fed == ScriptFeed::Fed::shot_failed) return WindowEnd{WindowEnd::Kind::shot_failed, m_played->error()};
     if (fed == ScriptFeed::Fed::script_failed) return WindowEnd{WindowEnd::Kind::script_failed, m_played->error()};
     if (fed == ScriptFeed::Fed::ran_out) {
