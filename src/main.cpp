@@ -174,11 +174,8 @@ int main(int argc, char** argv) {
         }
     }
     if (options.timelapse) return run_timelapse(*options.timelapse, std::move(opened));
-    if (options.watch && options.headless) {
-        std::optional<std::chrono::seconds> silence_limit;
-        if (options.watch_timeout) silence_limit = std::chrono::seconds(*options.watch_timeout);
-        return watch_headless(*options.watch, options.end_shot, silence_limit);
-    }
+    if (options.watch && options.headless)
+        return watch_headless(*options.watch, options.end_shot, options.watch_timeout);
     if (!options.script.empty()) return run_script_file(options.script, std::move(opened));
     return run_window(options, std::move(opened));
 }

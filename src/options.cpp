@@ -141,7 +141,7 @@ ParsedOptions parse_options(const std::vector<std::string>& arguments) {
             const std::string* text = value();
             const std::optional<int> seconds = text ? whole_number(*text, 1, 86400) : std::nullopt;
             if (!seconds) return {std::nullopt, "--watch-timeout takes seconds from 1 to 86400"};
-            options.watch_timeout = *seconds;
+            options.watch_timeout = std::chrono::seconds(*seconds);
         } else if (argument == "--end-shot") {
             const std::string* text = value();
             if (!text) return {std::nullopt, argument + " takes the PNG file to write"};

@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,7 +22,8 @@ struct Options {
     std::optional<WatchAddress> watch;  // a shared session shown as it is painted
     bool headless = false;              // with watch: no window
     std::string end_shot;               // with watch and headless: the last screen
-    std::optional<int> watch_timeout;   // with watch and headless: the seconds without a line that end it
+    // With watch and headless: no line for this long ends the watch.
+    std::optional<std::chrono::seconds> watch_timeout;
     bool help = false;
     bool version = false;
 };

@@ -344,13 +344,13 @@ TEST(Options, AWatchTimeoutGoesWithAHeadlessWatch) {
     struct Case {
         std::vector<std::string> arguments;
         const char* error; // empty: accepted
-        std::optional<int> seconds = std::nullopt;
+        std::optional<std::chrono::seconds> seconds = std::nullopt;
     };
     const std::string watch = "nats://127.0.0.1:4222/abcdefghijkl";
     const Case cases[] = {
-        {{"--watch", watch, "--headless", "--watch-timeout", "90"}, "", 90},
+        {{"--watch", watch, "--headless", "--watch-timeout", "90"}, "", std::chrono::seconds(90)},
         {{"--watch", watch, "--headless"}, ""},
-        {{"--watch", watch, "--headless", "--watch-timeout", "86400"}, "", 86400},
+        {{"--watch", watch, "--headless", "--watch-timeout", "86400"}, "", std::chrono::seconds(86400)},
         {{"--watch", watch, "--headless", "--watch-timeout", "0"}, "--watch-timeout takes seconds from 1 to 86400"},
         {{"--watch", watch, "--headless", "--watch-timeout", "1.5"}, "--watch-timeout takes seconds from 1 to 86400"},
         {{"--watch", watch, "--headless", "--watch-timeout"}, "--watch-timeout takes seconds from 1 to 86400"},

@@ -57,14 +57,12 @@ int watch_headless(const WatchAddress& address, const std::string& end_shot,
     run->machine.output.keep_in_current_folder();
     run->session.start_notice = watch.notice;
     const ScriptRunEnd end = run_on_script(*run, feed);
-    int status = 0;
-    if (watch.watcher.fell_silent()) {
+    int status = 3; // as a recording cut short, when the session fell silent
+    if (watch.watcher.fell_silent())
         std::cerr << "ravelpix: " << address.text() << ": no line came for " << silence_limit->count()
                   << " s (the painter's run was cut short, or cannot reach the server); replayed up to there\n";
-        status = 3;
-    } else {
+    else
         status = script_end_status(address.text(), end);
-    }
     // Only a screen the painter saw: the run's end, or where the session stopped short.
     if ((status == 0 || status == 3) && !end_shot.empty())
         if (const std::optional<std::string> error = write_screen_png(end_shot, run->framebuffer)) {

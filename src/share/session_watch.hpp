@@ -28,8 +28,8 @@ struct SessionWatch {
 // Connects to a session and reads its start (its first line, the picture its run opened): the
 // watch, or the exit status to end with after saying on standard error why it cannot be had.
 // Given a silence limit, the session's lines end once none has come for that long.
-std::variant<std::unique_ptr<SessionWatch>, int>
-start_watch(const WatchAddress& address, std::optional<std::chrono::seconds> silence_limit = {});
+std::variant<std::unique_ptr<SessionWatch>, int> start_watch(const WatchAddress& address,
+                                                             std::optional<std::chrono::seconds> silence_limit = {});
 
 // Follows the session headless until the painter's run ends, then writes its last screen to
 // end_shot (when one is named); returns the replay's exit status. The files the run saves
