@@ -19,6 +19,8 @@ const sessionName = /^[a-z0-9]{12}$/;
 const sessionStartPatience = 30000;
 // Live lines kept ahead of the one wanted next; those beyond are asked for in their turn.
 const liveAhead = 4096;
+// The painter's last line starts so.
+const digest = [..."digest "].map((character) => character.charCodeAt(0));
 
 // The session and server the page's address names: { session, server }, or { error } saying
 // what is wrong, before anything connects.
@@ -119,8 +121,7 @@ export async function watchSession({ session, server }, feed) {
       withEnd[line.length] = 10;
       feed.append(withEnd);
       next = sequence + 1;
-      // The digest line is the painter's last.
-      if (new TextDecoder().decode(line.subarray(0, 7)) === "digest ") {
+      if (digest.every((byte, at) => line[at] === byte)) {
         feed.end();
         return;
       }
