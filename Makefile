@@ -51,6 +51,7 @@ bench: build
 
 share-bench: build
 	sh bench/share_measure.sh $(BUILD)
+	sh bench/watch_idle_measure.sh $(BUILD)
 
 window-bench: build
 	sh bench/window_measure.sh $(BUILD)
