@@ -9,6 +9,8 @@ const typing = document.getElementById("typing");
 const openInput = document.getElementById("open");
 const openButton = document.getElementById("open-button");
 const endButton = document.getElementById("end-button");
+const undoButton = document.getElementById("undo-button");
+const redoButton = document.getElementById("redo-button");
 
 function tell(text) {
   const notice = document.getElementById("notice");
@@ -74,8 +76,10 @@ function screenPoint(event) {
 
 // ---- Mouse: as the window reads it; a release anywhere ends the press ----------------------
 let mousePoint = [0, 0];
+const mouseButtonsDown = new Set(); // pressed on the screen, not yet released
 screen.addEventListener("mousedown", (event) => {
   mousePoint = screenPoint(event);
+  mouseButtonsDown.add(event.button);
   postPointer(...mousePoint, event.button, 1);
   takeFocus();
   event.preventDefault();
@@ -84,7 +88,10 @@ screen.addEventListener("mousemove", (event) => {
   mousePoint = screenPoint(event);
   postPointer(...mousePoint, 0, 0);
 });
-addEventListener("mouseup", (event) => postPointer(...mousePoint, event.button, 2));
+// A release of a press made elsewhere (a tap on a control) is no release the program saw begin.
+addEventListener("mouseup", (event) => {
+  if (mouseButtonsDown.delete(event.button)) postPointer(...mousePoint, event.button, 2);
+});
 screen.addEventListener("contextmenu", (event) => event.preventDefault());
 
 // ---- Touch and pen: one pointer is the left button; another one while it is down is ignored
@@ -221,6 +228,23 @@ endButton.addEventListener("click", () => {
   postKey(characterKey, escape);
   screen.focus({ preventScroll: true });
 });
+
+// ---- Undo and Redo without a keyboard: Ctrl+Z and Ctrl+Y ---------------------------------
+// Usable only while the program would undo or redo a change (it says when that changes). A
+// click or a tap gives the keys back to the screen; Enter or Space on the control keeps it
+// there, for the next one.
+for (const [button, letter] of [[undoButton, "z"], [redoButton, "y"]])
+  button.addEventListener("click", (event) => {
+    postKey(controlKey, letter.charCodeAt(0));
+    if (event.detail > 0) screen.focus({ preventScroll: true });
+  });
+function historyChanged(canUndo, canRedo) {
+  for (const [button, usable] of [[undoButton, canUndo], [redoButton, canRedo]]) {
+    // A control that goes unusable under the keyboard's focus hands it to the screen.
+    if (!usable && document.activeElement === button) screen.focus({ preventScroll: true });
+    button.disabled = !usable;
+  }
+}
 
 // ---- Files: Open, a drop on the page, a file the installed app was opened with --------------
 // A file goes into the program's /drops, which reads it as the desktop program reads a dropped
@@ -420,6 +444,7 @@ window.Module = {
     for (const file of pendingFiles.splice(0)) takeFile(file);
   },
   onRavelpixWaiting: waitChanged,
+  onRavelpixHistory: historyChanged,
   onAbort(what) {
     tell("ravelpix stopped: " + what + ". Reload the page to start again.");
   },

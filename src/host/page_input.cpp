@@ -17,10 +17,18 @@ EM_JS(void, page_waiting, (int waiting), {
     if (Module.onRavelpixWaiting) Module.onRavelpixWaiting(waiting !== 0);
 });
 
+EM_JS(void, page_history, (int can_undo, int can_redo), {
+    if (Module.onRavelpixHistory) Module.onRavelpixHistory(can_undo !== 0, can_redo !== 0);
+});
+
 } // namespace
 
 void tell_page_waiting(bool waiting) {
     page_waiting(waiting ? 1 : 0);
+}
+
+void tell_page_history(bool can_undo, bool can_redo) {
+    page_history(can_undo ? 1 : 0, can_redo ? 1 : 0);
 }
 
 } // namespace ravelpix

@@ -6,4 +6,8 @@ namespace ravelpix {
 // that it can bring up the on-screen keyboard and put it away again.
 void tell_page_waiting(bool waiting);
 
+// Tells the page's script whether Ctrl+Z and Ctrl+Y would undo or redo a change now, for its
+// Undo and Redo controls.
+void tell_page_history(bool can_undo, bool can_redo);
+
 } // namespace ravelpix

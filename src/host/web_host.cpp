@@ -85,16 +85,20 @@ void WebHost::new_run() {
     m_run->program.run(0);
 }
 
-// The page brings up the on-screen keyboard while the program waits for a key.
-void WebHost::tell_waiting() {
-    if (waiting_for_key() == m_told_waiting) return;
-    m_told_waiting = waiting_for_key();
-    tell_page_waiting(m_told_waiting);
+// The page brings up the on-screen keyboard while the program waits for a key, and shows Undo
+// and Redo usable only while the program would take their keys as an edit that changes something.
+void WebHost::tell_page() {
+    const History& history = m_run->session.history;
+    const bool waiting = waiting_for_key();
+    const Controls now{waiting, !waiting && history.can_undo(), !waiting && history.can_redo()};
+    if (now.waiting != m_told.waiting) tell_page_waiting(now.waiting);
+    if (now.can_undo != m_told.can_undo || now.can_redo != m_told.can_redo) tell_page_history(now.can_undo, now.can_redo);
+    m_told = now;
 }
 
 void WebHost::start() {
     new_run();
-    tell_waiting();
+    tell_page();
     present();
     m_next_pass_ms = now_ms();
     if (!m_stepping) schedule();
@@ -112,7 +116,7 @@ void WebHost::advance() {
     }
     m_granted = 0;
     m_last_run_ms = now_ms() - started;
-    tell_waiting();
+    tell_page();
     present();
 }
 

@@ -43,7 +43,7 @@ class WebHost {
     // Runs the granted passes, and what waits for a key, a new run after each that ends.
     void advance();
     void new_run();
-    void tell_waiting();
+    void tell_page();
     void present();
     // Real time: the passes due, then the next frame, or a sleep till input or the clock's
     // next second.
@@ -61,7 +61,12 @@ class WebHost {
     KeepingFileCalls m_file_calls;
     std::unique_ptr<Run> m_run;
     std::unique_ptr<PageKeeping> m_keeping; // the run's copy for the browser's storage
-    bool m_told_waiting = false;            // what the page was last told
+    // What the page's controls were last told: whether the program waits for a key (the
+    // on-screen keyboard comes up), and whether Undo and Redo would apply a change.
+    struct Controls {
+        bool waiting = false, can_undo = false, can_redo = false;
+    };
+    Controls m_told;
     long m_passes_before = 0; // run by the runs before this one
     long m_granted = 0;
     double m_last_run_ms = 0;
