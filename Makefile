@@ -30,7 +30,8 @@ sanitize: deps
 test: unit-tests web-test wasm-unit-tests sanitize
 
 # The browser tests (the page against the headless host; the page on phones, tablets and
-# desktops) and their driver, pinned in tests/web/package-lock.json; it downloads no browser.
+# desktops; the page in Chromium, Firefox ESR and WebKitGTK) and their drivers, pinned in
+# tests/web/package-lock.json; they download no browser.
 web-test: web
 	cd tests/web && npm ci --no-audit --no-fund --loglevel=error
 	cd tests/web && node web_equivalence_test.mjs $(CURDIR)/$(BUILD)/ravelpix $(CURDIR)/$(WEB_BUILD)/site \
@@ -38,6 +39,7 @@ web-test: web
 	cd tests/web && node web_page_test.mjs $(CURDIR)/$(BUILD)/ravelpix $(CURDIR)/$(WEB_BUILD)/site $(CURDIR)/$(BUILD)/tests/png_samples
 	cd tests/web && node page_recordings_test.mjs $(CURDIR)/$(BUILD)/ravelpix $(CURDIR)/$(WEB_BUILD)/site
 	cd tests/web && node timelapse_chromium_test.mjs $(CURDIR)/$(BUILD)/ravelpix $(CURDIR)/tests/scripts/recorded_session.script
+	cd tests/web && node web_engines_test.mjs $(CURDIR)/$(BUILD)/ravelpix $(CURDIR)/$(WEB_BUILD)/site $(CURDIR)/$(BUILD)/tests/png_samples
 
 bench: build
 	./$(BUILD)/bench/ravelpix_bench --benchmark_repetitions=10 --benchmark_report_aggregates_only=true
@@ -85,12 +87,13 @@ autopkgtest-broken: deb
 	@./scripts/autopkgtest.sh $(DEB_WORK) $(AUTOPKGTEST_WORK) $(BREAK_DEPENDENCY)
 
 # The program on a web page: a static site (index.html, page.js, ravelpix.js, ravelpix.wasm, the
-# service worker, manifest and icon, each with a gzipped copy) in $(WEB_BUILD)/site, built with
+# service worker, manifest and icons, each with a gzipped copy) in $(WEB_BUILD)/site, built with
 # Debian's emscripten. The glyph table comes from the native build; zlib and libpng from
 # Debian's source packages, built once into $(WEB_BUILD)/libs.
 WEB_BUILD ?= build-web
 web: build
 	@command -v emcmake >/dev/null || { echo "web: needs Debian's emscripten (apt-get install emscripten)"; exit 1; }
+	@command -v rsvg-convert >/dev/null || { echo "web: needs Debian's librsvg2-bin (apt-get install librsvg2-bin)"; exit 1; }
 	sh scripts/web-libs.sh $(WEB_BUILD)/libs
 	emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DRAVELPIX_FONT_CPP=$(CURDIR)/$(BUILD)/generated/font_data.cpp \
 		-DRAVELPIX_WEB_LIBS=$(CURDIR)/$(WEB_BUILD)/libs
@@ -98,6 +101,11 @@ web: build
 	rm -rf $(WEB_BUILD)/site && mkdir -p $(WEB_BUILD)/site
 	cp web/index.html web/page.js web/sw.js web/manifest.webmanifest data/ravelpix.svg \
 		$(WEB_BUILD)/ravelpix.js $(WEB_BUILD)/ravelpix.wasm $(WEB_BUILD)/site/
+	rsvg-convert -w 192 -h 192 -o $(WEB_BUILD)/site/ravelpix-192.png data/ravelpix.svg
+	rsvg-convert -w 512 -h 512 -o $(WEB_BUILD)/site/ravelpix-512.png data/ravelpix.svg
+	rsvg-convert -w 180 -h 180 -b '#000000' -o $(WEB_BUILD)/site/ravelpix-180.png data/ravelpix.svg
+	rsvg-convert -w 320 -h 320 --page-width 512 --page-height 512 --left 96 --top 96 -b '#000000' \
+		-o $(WEB_BUILD)/site/ravelpix-maskable-512.png data/ravelpix.svg
 	gzip -9 -k -n $(WEB_BUILD)/site/*
 	@echo "the site is in $(WEB_BUILD)/site"
 

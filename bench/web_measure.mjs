@@ -1,132 +1,175 @@
-// The browser build's figures in headless Chromium from a local server: time to the first
-// frame after navigation (median of 7 fresh contexts), an idle tab's share of a core, the cost
-// of a pass in wasm (idle, and stamping the square, from runs of passes in the stepping mode),
-// the site's size gzipped and what `make serve-web` sends on a first visit.
-// Given the native benchmark binary, each run of passes in the page is followed by the same
-// pass natively, so both are timed under the same load; the ratio is taken round by round.
-// Usage: node bench/web_measure.mjs SITE_FOLDER [build/bench/ravelpix_bench]
-//        (with tests/web's node_modules installed)
+// The browser build's figures in each engine (Chromium, Firefox ESR, WebKitGTK), side by side
+// in one run: time to the first frame after navigation (median of 7 fresh contexts), an idle
+// page's share of a core above a blank page's (the CPU of the engine's processes), what a first
+// visit of `make serve-web` sends (service worker included, the bytes on the wire), and the cost
+// of a pass in wasm (idle, and stamping the square, from runs of passes in the stepping mode)
+// against the same pass natively, timed under the same load, the ratio taken round by round.
+// Then Lighthouse (mobile) on the served page in Chromium.
+// Usage: node bench/web_measure.mjs SITE_FOLDER [build/bench/ravelpix_bench] [ENGINE...]
+//        (with tests/web's node_modules installed; IDLE_SECONDS, 30 unless set)
 import { execFileSync, spawn } from "node:child_process";
 import fs from "node:fs";
+import net from "node:net";
 import path from "node:path";
 import zlib from "node:zlib";
 
-const [site, nativeBench] = process.argv.slice(2);
+const [site, nativeBench, ...chosen] = process.argv.slice(2);
 const rounds = 15;
-const { serveSite, launchChromium } = await import(path.resolve("tests/web/site_server.mjs"));
-const { server, address: root } = await serveSite(site);
-const address = root + "index.html";
-const browser = await launchChromium();
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-const firsts = [];
-for (let i = 0; i < 7; i++) {
-  const context = await browser.newContext();
-  const page = await context.newPage();
-  await page.goto(address);
-  await page.waitForFunction(() => window.ravelpix && window.ravelpix.frames() > 0);
-  // The frame's time is taken when it was shown, against the navigation's start.
-  firsts.push(await page.evaluate(() => window.ravelpixFirstFrame));
-  await context.close();
-}
-
-// An idle tab: the share of a core its renderer's main thread is busy over 30 s (CDP
-// Performance.getMetrics' TaskDuration), the pointer standing, no key waiting.
 const idleSeconds = Number(process.env.IDLE_SECONDS || 30);
-let idleShare = null;
-{
-  const idleContext = await browser.newContext();
-  const idlePage = await idleContext.newPage();
-  await idlePage.goto(address);
-  await idlePage.waitForFunction(() => window.ravelpix && window.ravelpix.frames() > 0);
-  const cdp = await idleContext.newCDPSession(idlePage);
-  await cdp.send("Performance.enable");
-  const busy = async () => (await cdp.send("Performance.getMetrics")).metrics.find((m) => m.name === "TaskDuration").value;
-  await new Promise((resolve) => setTimeout(resolve, 2000));
-  const before = await busy(), start = Date.now();
-  await new Promise((resolve) => setTimeout(resolve, idleSeconds * 1000));
-  idleShare = (await busy() - before) / ((Date.now() - start) / 1000);
-  await idleContext.close();
+const tests = path.resolve("tests/web");
+const { serveSite } = await import(path.join(tests, "site_server.mjs"));
+const { childrenCpuSeconds, engines, launch } = await import(path.join(tests, "engines.mjs"));
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+async function pageUntil(page, condition) {
+  for (const start = Date.now(); !(await page.evaluate(condition));) {
+    if (Date.now() - start > 20000) throw new Error("timed out");
+    await sleep(10);
+  }
+}
+const shown = (page) => pageUntil(page, () => window.ravelpix !== undefined && window.ravelpix.frames() > 0);
+
+// `make serve-web` behind a loopback relay that counts the bytes it sends to the browser (and
+// its own address, for Lighthouse, which waits in vain on the relay's connections).
+async function servedAndCounted() {
+  const child = spawn("python3", [path.resolve("scripts/serve-web.py"), site, "0"], { stdio: ["ignore", "pipe", "inherit"] });
+  const port = await new Promise((resolve, reject) => {
+    child.stdout.on("data", (data) => { const found = /127\.0\.0\.1:(\d+)/.exec(data.toString()); if (found) resolve(found[1]); });
+    child.on("error", reject);
+  });
+  const counted = { bytes: 0 };
+  const relay = net.createServer((socket) => {
+    const upstream = net.connect(+port, "127.0.0.1");
+    socket.pipe(upstream);
+    upstream.on("data", (data) => { counted.bytes += data.length; socket.write(data); });
+    upstream.on("end", () => socket.end());
+    for (const end of [socket, upstream]) end.on("error", () => { socket.destroy(); upstream.destroy(); });
+  });
+  await new Promise((resolve) => relay.listen(0, "127.0.0.1", resolve));
+  return { counted, address: `http://127.0.0.1:${relay.address().port}/`, direct: `http://127.0.0.1:${port}/`,
+           stop: () => { relay.close(); child.kill(); } };
 }
 
-const context = await browser.newContext();
-const page = await context.newPage();
-await page.goto(address + "?step");
-await page.waitForFunction(() => window.ravelpix !== undefined);
-// Microseconds a pass: the page times each run of granted passes from its first pass to the
-// end of its last, so neither the page's waking nor its noticing the end is counted.
-const pagePass = (count) => page.evaluate(async (n) => {
-  const target = window.ravelpix.passes() + n;
-  window.ravelpix.step(n);
-  while (window.ravelpix.passes() < target) await new Promise((r) => setTimeout(r, 0));
-  return window.ravelpix.lastRunMs() * 1000 / n;
-}, count);
+async function cpuOver(seconds) {
+  await sleep(2000); // what loading left to do
+  const before = childrenCpuSeconds(), start = Date.now();
+  await sleep(seconds * 1000);
+  return (childrenCpuSeconds() - before) / ((Date.now() - start) / 1000);
+}
+
 const nativePass = (name) => JSON.parse(execFileSync(nativeBench, [
   `--benchmark_filter=^${name}$`, "--benchmark_min_time=0.05", "--benchmark_format=json"]).toString())
   .benchmarks[0].cpu_time / 1000;
-const measure = async (count, benchmark) => {
-  // The browser compiles the hot functions fully only after they have run a while.
-  await pagePass(200000);
-  const wasm = [], native = [], ratios = [];
-  for (let i = 0; i < rounds; i++) {
-    wasm.push(await pagePass(count));
-    if (!nativeBench) continue;
-    native.push(nativePass(benchmark));
-    ratios.push(wasm[i] / native[i]);
-  }
-  return { wasm, native, ratios };
-};
-const spread = (values, digits) => `median ${median(values).toFixed(digits)} (${Math.min(...values).toFixed(digits)}-${Math.max(...values).toFixed(digits)})`;
-const report = (what, { wasm, native, ratios }) => {
-  let line = `a pass ${what}: wasm ${spread(wasm, 3)} µs`;
-  if (native.length) {
-    line += `, native ${spread(native, 3)} µs, wasm/native ${spread(ratios, 2)}`;
-    // The fastest runs of each are the ones the machine's other work disturbed least.
-    line += `, fastest/fastest ${(Math.min(...wasm) / Math.min(...native)).toFixed(2)}`;
-  }
-  console.log(line);
-};
 
-await page.mouse.move(600, 400);
-const idle = await measure(100000, "BM_pass_idle");
-const box = await page.locator("#screen").boundingBox();
-await page.mouse.move(box.x + 155 * box.width / 640, box.y + 125 * box.width / 640);
-await page.mouse.down();
-const square = await measure(20000, "BM_pass_square");
-await page.mouse.up();
-await browser.close();
+async function measure(engine, { address }) {
+  const figures = { engine };
+  // First frames, each in a fresh context (WebKitGTK: a fresh browser).
+  const firsts = [];
+  let browser = await launch(engine);
+  for (let i = 0; i < 7; i++) {
+    if (engine === "webkit" && i > 0) { await browser.close(); browser = await launch(engine); }
+    const page = await browser.newPage({ width: 1300, height: 1040 });
+    await page.goto(address + "index.html");
+    await shown(page);
+    firsts.push(await page.evaluate(() => window.ravelpixFirstFrame));
+    await page.close();
+  }
+  figures.firsts = firsts;
+
+  // An idle page beside a blank one, the pointer standing, no key waiting.
+  const blank = await browser.newPage({ width: 1300, height: 1040 });
+  await blank.goto("about:blank");
+  figures.blank = await cpuOver(idleSeconds);
+  await blank.close();
+  const idle = await browser.newPage({ width: 1300, height: 1040 });
+  await idle.goto(address + "index.html");
+  await shown(idle);
+  figures.idle = await cpuOver(idleSeconds);
+  await idle.close();
+
+  // A pass in wasm, in microseconds: the page times each run of granted passes from its first
+  // pass to the end of its last, so neither its waking nor its noticing the end is counted.
+  const page = await browser.newPage({ width: 1300, height: 1040 });
+  await page.goto(address + "index.html?step");
+  await shown(page);
+  const pagePass = (count) => page.evaluate(async (n) => {
+    const target = window.ravelpix.passes() + n;
+    window.ravelpix.step(n);
+    while (window.ravelpix.passes() < target) await new Promise((resolve) => setTimeout(resolve, 0));
+    return window.ravelpix.lastRunMs() * 1000 / n;
+  }, count);
+  const passes = async (count, benchmark) => {
+    // The engine compiles the hot functions fully only after they have run a while.
+    await pagePass(200000);
+    const wasm = [], native = [], ratios = [];
+    for (let i = 0; i < rounds; i++) {
+      wasm.push(await pagePass(count));
+      if (!nativeBench) continue;
+      native.push(nativePass(benchmark));
+      ratios.push(wasm[i] / native[i]);
+    }
+    return { wasm, native, ratios };
+  };
+  const [left, top, width] = await page.evaluate(() => { const box = document.getElementById("screen").getBoundingClientRect(); return [box.left, box.top, box.width]; });
+  await page.mouse("move", 1290, 1030);
+  figures.idlePass = await passes(100000, "BM_pass_idle");
+  await page.mouse("move", left + 155 * width / 640, top + 125 * width / 640);
+  await page.mouse("down");
+  figures.squarePass = await passes(20000, "BM_pass_square");
+  await page.mouse("up");
+  await page.close();
+  await browser.close();
+
+  // What a first visit is sent: the page, the program and the service worker's copy.
+  const served = await servedAndCounted();
+  const visitor = await launch(engine);
+  const visit = await visitor.newPage({ width: 1300, height: 1040 });
+  await visit.goto(served.address);
+  await shown(visit);
+  await pageUntil(visit, async () => (await navigator.serviceWorker.getRegistration())?.active?.state === "activated");
+  await sleep(500); // the last responses' bytes on their way
+  figures.sent = served.counted.bytes;
+  await visitor.close();
+  served.stop();
+  return figures;
+}
+
+const { server, address } = await serveSite(site);
+const results = [];
+for (const engine of chosen.length ? chosen : engines) results.push(await measure(engine, { address }));
 server.close();
 
 let gzipped = 0;
 for (const name of fs.readdirSync(site).filter((file) => !file.endsWith(".gz")))
   gzipped += zlib.gzipSync(fs.readFileSync(path.join(site, name)), { level: 9 }).length;
 
-// What `make serve-web` sends on a first visit, service worker's fetches included: the bodies
-// as they came over the wire.
-const served = await new Promise((resolve, reject) => {
-  const child = spawn("python3", [path.resolve("scripts/serve-web.py"), site, "0"], { stdio: ["ignore", "pipe", "inherit"] });
-  child.stdout.on("data", (data) => { const port = /127\.0\.0\.1:(\d+)/.exec(data.toString()); if (port) resolve({ child, port: port[1] }); });
-  child.on("error", reject);
-});
-const visitor = await launchChromium();
-let sent = 0;
-{
-  const visit = await visitor.newContext();
-  const page = await visit.newPage();
-  const cdp = await visit.newCDPSession(page);
-  visit.on("response", async (response) => {
-    const sizes = await response.request().sizes().catch(() => null);
-    if (sizes) sent += sizes.responseBodySize + sizes.responseHeadersSize;
-  });
-  await page.goto(`http://127.0.0.1:${served.port}/`);
-  await page.waitForFunction(() => window.ravelpix && window.ravelpix.frames() > 0);
-  await page.evaluate(() => navigator.serviceWorker.ready);
-  await page.waitForFunction(async () => (await (await caches.open("ravelpix-site")).keys()).length >= 7);
-  await cdp.detach();
+const spread = (values, digits) => `${median(values).toFixed(digits)} (${Math.min(...values).toFixed(digits)}-${Math.max(...values).toFixed(digits)})`;
+const passLine = ({ wasm, native, ratios }) => {
+  let line = `wasm ${spread(wasm, 3)} µs`;
+  // The fastest runs of each are the ones the machine's other work disturbed least.
+  if (native.length) line += `, native ${spread(native, 3)} µs, wasm/native ${spread(ratios, 2)}, fastest/fastest ${(Math.min(...wasm) / Math.min(...native)).toFixed(2)}`;
+  return line;
+};
+console.log(`the site: ${(gzipped / 1024).toFixed(1)} KiB gzipped`);
+for (const f of results) {
+  console.log(`${f.engine}:`);
+  console.log(`  first frame after navigation: median ${median(f.firsts).toFixed(1)} ms of ${f.firsts.map((t) => t.toFixed(0)).join(", ")}`);
+  console.log(`  idle over ${idleSeconds} s: the page ${(f.idle * 100).toFixed(2)} % of a core, a blank page ${(f.blank * 100).toFixed(2)} %: ${((f.idle - f.blank) * 100).toFixed(2)} % above`);
+  console.log(`  a first visit of make serve-web: ${(f.sent / 1024).toFixed(1)} KiB sent`);
+  console.log(`  a pass idle: ${passLine(f.idlePass)}`);
+  console.log(`  a pass stamping the square: ${passLine(f.squarePass)}`);
 }
-await visitor.close();
-served.child.kill();
-console.log(`first frame after navigation: median ${median(firsts).toFixed(1)} ms of ${firsts.map((t) => t.toFixed(0)).join(", ")}`);
-console.log(`an idle tab over ${idleSeconds} s: ${(idleShare * 100).toFixed(2)} % of a core`);
-report("idle", idle);
-report("stamping the square", square);
-console.log(`the site: ${(gzipped / 1024).toFixed(1)} KiB gzipped; make serve-web sends ${(sent / 1024).toFixed(1)} KiB on a first visit`);
+
+// Lighthouse's mobile preset on the served page, in Debian's Chromium.
+if (!chosen.length || chosen.includes("chromium")) {
+  const served = await servedAndCounted();
+  const report = path.resolve("build-web/lighthouse.json");
+  execFileSync(path.join(tests, "node_modules/.bin/lighthouse"), [served.direct, "--quiet", "--output=json", `--output-path=${report}`,
+    `--chrome-flags=--headless=new --disable-gpu --no-first-run ${process.getuid() === 0 ? "--no-sandbox" : ""}`],
+    { env: { ...process.env, CHROME_PATH: "/usr/bin/chromium" }, stdio: ["ignore", "ignore", "inherit"] });
+  served.stop();
+  const audit = JSON.parse(fs.readFileSync(report, "utf8"));
+  const scores = Object.values(audit.categories).map((category) => `${category.title} ${Math.round(category.score * 100)}`);
+  console.log(`Lighthouse (mobile): ${scores.join(", ")}; layout shift ${audit.audits["cumulative-layout-shift"].numericValue.toFixed(3)}, ` +
+              `first contentful paint ${audit.audits["first-contentful-paint"].displayValue}, largest ${audit.audits["largest-contentful-paint"].displayValue}`);
+}

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "formats/opening.hpp"
+#include "host/page_input.hpp"
 #include "host/web_host.hpp"
 
 using namespace ravelpix;
@@ -56,6 +57,7 @@ EMSCRIPTEN_KEEPALIVE void ravelpix_drop(WebHost* host, const char* path) {
 // (ravelpix_post_pointer, ravelpix_post_key).
 int main() {
     auto* host = new WebHost(500, page_wants_steps() != 0, open_dropped);
+    tell_page_named_keys();
     host->start();
     page_ready(host);
     return 0;

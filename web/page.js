@@ -1,5 +1,5 @@
-// The page around the program: where the screen goes, what pointer, touch, pen and keys it
-// passes on, the on-screen keyboard, the copy of an unsaved picture in the browser's storage,
+// The page around the program (index.html places the screen): what pointer, touch, pen and
+// keys it passes on, the on-screen keyboard, the copy of an unsaved picture in the browser's storage,
 // files opened or dropped, and what it says when the program cannot run here.
 "use strict";
 (() => {
@@ -20,53 +20,30 @@ function tell(text) {
   bar.hidden = true;
 }
 
-// ---- Where the screen goes ------------------------------------------------------------------
-// The largest whole number of device pixels per screen pixel that fits, on whole device
-// pixels; where not even two fit on a high-density screen (a phone held upright), the screen
-// fills the room instead of staying tiny.
-function fit() {
-  const ratio = window.devicePixelRatio || 1;
-  const barHeight = bar.offsetHeight + 8;
-  const roomWidth = document.documentElement.clientWidth;
-  const roomHeight = Math.max(1, document.documentElement.clientHeight - barHeight);
-  const whole = Math.floor(Math.min(roomWidth * ratio / 640, roomHeight * ratio / 480));
-  let width, height;
-  if (whole >= 2 || (whole >= 1 && ratio <= 1)) {
-    width = 640 * whole / ratio;
-    height = 480 * whole / ratio;
-  } else {
-    const scale = Math.min(roomWidth / 640, roomHeight / 480);
-    width = 640 * scale;
-    height = 480 * scale;
-  }
-  const onDevicePixel = (css) => Math.round(css * ratio) / ratio;
-  const left = onDevicePixel(Math.max(0, (roomWidth - width) / 2));
-  const top = onDevicePixel(Math.max(0, (roomHeight - height) / 2));
-  Object.assign(screen.style, { left: left + "px", top: top + "px", width: width + "px", height: height + "px" });
-  bar.style.top = top + height + 4 + "px";
-}
-addEventListener("resize", fit);
-// A change of devicePixelRatio (zoom, a move to another monitor) fires no resize everywhere.
-function watchRatio() {
-  matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`).addEventListener("change", () => { fit(); watchRatio(); },
-                                                                                   { once: true });
-}
-watchRatio();
-fit();
-
 // ---- Reaching the program -------------------------------------------------------------------
 let program = null; // the wasm module once the program runs
 const pendingFiles = [];
 let waiting = false;
 
 function postPointer(x, y, button, phase) {
-  if (program) program._ravelpix_post_pointer(program.ravelpixHost, x, y, button, phase);
+  if (!program) return;
+  program._ravelpix_post_pointer(program.ravelpixHost, x, y, button, phase);
+  keepSoon();
 }
 function postKey(kind, code) {
-  if (program) program._ravelpix_post_key(program.ravelpixHost, kind, code);
+  if (!program) return;
+  program._ravelpix_post_key(program.ravelpixHost, kind, code);
+  keepSoon();
 }
-const characterKey = 0, extendedKey = 1, controlKey = 2;
-const enter = 13, backspace = 8, escape = 27;
+// A character by its Latin-1 code, a key of the program's table of named keys by its place
+// there, or Ctrl with a letter.
+const characterKey = 0, namedKey = 1, controlKey = 2;
+// The table's keys by the browser's names (KeyboardEvent.key), once the program has told them.
+let namedKeys = new Map();
+const postNamed = (name) => { if (namedKeys.has(name)) postKey(namedKey, namedKeys.get(name)); };
+// Tab moves the focus and the function keys are the browser's own (reload, full screen, its
+// tools): the page leaves them to the browser.
+const browsersOwn = (name) => name === "Tab" || /^F[0-9]+$/.test(name);
 
 // Where an event is on the screen, in screen pixels (the host keeps it on the screen).
 function screenPoint(event) {
@@ -125,14 +102,6 @@ screen.addEventListener("pointerup", endPointer);
 screen.addEventListener("pointercancel", endPointer);
 
 // ---- Keys -----------------------------------------------------------------------------------
-// The keys the program reads without a character, by the browser's names.
-const namedKeys = {
-  Escape: [characterKey, escape], Enter: [characterKey, enter], Backspace: [characterKey, backspace],
-  ArrowUp: [extendedKey, 72], ArrowDown: [extendedKey, 80], ArrowLeft: [extendedKey, 75], ArrowRight: [extendedKey, 77],
-  Home: [extendedKey, 71], End: [extendedKey, 79], PageUp: [extendedKey, 73], PageDown: [extendedKey, 81],
-  Insert: [extendedKey, 82], Delete: [extendedKey, 83],
-};
-
 function latin1Code(text) {
   if (text.length !== 1) return null;
   const code = text.charCodeAt(0);
@@ -153,7 +122,7 @@ function keyFor(event, characters) {
     if (letter === "s") return "swallow";
     return null;
   }
-  if (Object.hasOwn(namedKeys, event.key)) return ctrl || alt ? null : namedKeys[event.key];
+  if (namedKeys.has(event.key)) return ctrl || alt || browsersOwn(event.key) ? null : [namedKey, namedKeys.get(event.key)];
   const code = latin1Code(event.key);
   if (code === null) return null;
   // Ctrl+Alt is AltGr on some layouts: its characters are text; Ctrl+Alt with a letter or a
@@ -174,7 +143,7 @@ function onKeyDown(event) {
   event.preventDefault();
   if (key === "swallow") return;
   postKey(...key);
-  if (field && key[1] === enter) clearTyping();
+  if (field && event.key === "Enter") clearTyping();
 }
 addEventListener("keydown", onKeyDown);
 
@@ -192,9 +161,9 @@ typing.addEventListener("input", (event) => {
   const now = typing.value;
   let same = 0;
   while (same < sent.length && same < now.length && sent[same] === now[same]) same++;
-  for (let i = same; i < sent.length; i++) postKey(characterKey, backspace);
+  for (let i = same; i < sent.length; i++) postNamed("Backspace");
   for (const character of now.slice(same)) {
-    if (character === "\n" || character === "\r") { postKey(characterKey, enter); continue; }
+    if (character === "\n" || character === "\r") { postNamed("Enter"); continue; }
     const code = latin1Code(character);
     if (code !== null) postKey(characterKey, code);
   }
@@ -206,8 +175,15 @@ typing.addEventListener("compositionend", () => setTimeout(clearTyping, 0));
 // While the program waits for a key, keys go to the field (so a tap can bring up the
 // on-screen keyboard); afterwards back to the screen. A control the user is on keeps focus.
 function takeFocus() {
-  (waiting ? typing : screen).focus({ preventScroll: true });
+  if (waiting) typing.focus({ preventScroll: true });
+  else focusScreen();
 }
+// Focus the page moves to the screen draws no ring (index.html); Tab onto it does.
+function focusScreen() {
+  screen.classList.add("focus-by-page");
+  screen.focus({ preventScroll: true });
+}
+screen.addEventListener("blur", () => screen.classList.remove("focus-by-page"));
 let focusTimer = 0;
 function waitChanged(now) {
   waiting = now;
@@ -225,8 +201,8 @@ function waitChanged(now) {
 typing.addEventListener("blur", clearTyping);
 
 endButton.addEventListener("click", () => {
-  postKey(characterKey, escape);
-  screen.focus({ preventScroll: true });
+  postNamed("Escape");
+  focusScreen();
 });
 
 // ---- Undo and Redo without a keyboard: Ctrl+Z and Ctrl+Y ---------------------------------
@@ -236,12 +212,12 @@ endButton.addEventListener("click", () => {
 for (const [button, letter] of [[undoButton, "z"], [redoButton, "y"]])
   button.addEventListener("click", (event) => {
     postKey(controlKey, letter.charCodeAt(0));
-    if (event.detail > 0) screen.focus({ preventScroll: true });
+    if (event.detail > 0) focusScreen();
   });
 function historyChanged(canUndo, canRedo) {
   for (const [button, usable] of [[undoButton, canUndo], [redoButton, canRedo]]) {
     // A control that goes unusable under the keyboard's focus hands it to the screen.
-    if (!usable && document.activeElement === button) screen.focus({ preventScroll: true });
+    if (!usable && document.activeElement === button) focusScreen();
     button.disabled = !usable;
   }
 }
@@ -265,6 +241,7 @@ async function takeFile(file) {
   program.stringToUTF8(path, text, length);
   program._ravelpix_drop(program.ravelpixHost, text);
   program._free(text);
+  keepSoon();
 }
 openButton.addEventListener("click", () => openInput.click());
 openInput.addEventListener("change", () => {
@@ -371,7 +348,17 @@ function keepNow() {
   }
   return true;
 }
-setInterval(keepNow, 2000);
+// The copy is brought up to date 2 s after input came, and again while it goes on changing:
+// a page whose picture stands still sets no timer for it.
+let keepTimer = 0;
+function keepSoon() {
+  if (keepTimer) return;
+  keepTimer = setTimeout(() => {
+    keepTimer = 0;
+    const before = storedText;
+    if (keepNow() && storedText !== before) keepSoon();
+  }, 2000);
+}
 addEventListener("pagehide", keepNow);
 document.addEventListener("visibilitychange", () => { if (document.visibilityState === "hidden") keepNow(); });
 addEventListener("beforeunload", (event) => {
@@ -392,10 +379,24 @@ if (typeof WebAssembly !== "object" || typeof WebAssembly.instantiate !== "funct
   return;
 }
 
-// The program's wasm is fetched beside its script, not after it.
-const early = document.createElement("link");
-Object.assign(early, { rel: "preload", href: "ravelpix.wasm", as: "fetch", crossOrigin: "anonymous" });
-document.head.appendChild(early);
+// The program's script and wasm are fetched at once, side by side, by the page itself, and
+// the wasm compiles as it comes. The service worker keeps these very responses: where it cannot
+// reach the browser's HTTP cache it would fetch them again for itself.
+const siteCache = "ravelpix-site"; // the name sw.js keeps the site under
+const keptCopies = [];
+function fetchKept(file) {
+  return fetch(file).then((response) => {
+    if (!response.ok) throw new Error(`${file}: ${response.status} ${response.statusText}`);
+    if ("caches" in window) {
+      const copy = response.clone();
+      keptCopies.push(caches.open(siteCache).then((cache) => cache.put(file, copy)).catch(() => {}));
+    }
+    return response;
+  });
+}
+const cannotLoad = (error) => tell(`ravelpix could not load its program (${error.message || error}). Serve the site with “make serve-web”.`);
+const programScript = fetchKept("ravelpix.js");
+const programWasm = fetchKept("ravelpix.wasm");
 
 // Installable: only a served site has a manifest to read.
 const manifest = document.createElement("link");
@@ -404,6 +405,14 @@ manifest.href = "manifest.webmanifest";
 document.head.appendChild(manifest);
 
 window.Module = {
+  instantiateWasm(imports, done) {
+    programWasm.then((response) => {
+      const streamed = WebAssembly.instantiateStreaming && /^application\/wasm/.test(response.headers.get("Content-Type"));
+      return streamed ? WebAssembly.instantiateStreaming(response, imports)
+                      : response.arrayBuffer().then((bytes) => WebAssembly.instantiate(bytes, imports));
+    }).then(({ instance, module }) => done(instance, module), cannotLoad);
+    return {};
+  },
   preRun: [() => {
     const module = window.Module;
     // With no copy in the storage at all there is nothing to wait for: the lock is taken
@@ -442,17 +451,22 @@ window.Module = {
       keepNow,
     };
     for (const file of pendingFiles.splice(0)) takeFile(file);
+    if ("serviceWorker" in navigator)
+      Promise.all(keptCopies).then(() => navigator.serviceWorker.register("sw.js")).catch(() => {});
   },
   onRavelpixWaiting: waitChanged,
   onRavelpixHistory: historyChanged,
+  onRavelpixNamedKeys(names) {
+    namedKeys = new Map(names.flatMap((name, place) => name ? [[name, place]] : []));
+  },
   onAbort(what) {
     tell("ravelpix stopped: " + what + ". Reload the page to start again.");
   },
 };
-screen.focus({ preventScroll: true });
-const script = document.createElement("script");
-script.src = "ravelpix.js";
-script.onerror = () => tell("ravelpix could not load its program (ravelpix.js). Serve the site with “make serve-web”.");
-document.body.appendChild(script);
-if ("serviceWorker" in navigator) navigator.serviceWorker.register("sw.js").catch(() => {});
+focusScreen();
+programScript.then((response) => response.text()).then((text) => {
+  const script = document.createElement("script");
+  script.text = text;
+  document.body.appendChild(script);
+}).catch(cannotLoad);
 })();

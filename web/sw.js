@@ -1,15 +1,28 @@
-// Keeps the site, so the page loads and works with the network off after one visit. The
-// network comes first (a new build is seen at once); the kept copy when it cannot be reached.
+// Keeps the site, so the page loads and works with the network off after one visit (after two
+// in a browser whose service worker has no HTTP cache to take the page from). The network comes first (a new build is seen at once); the kept copy when it cannot be reached.
 "use strict";
 const keptSite = "ravelpix-site";
-const siteFiles = ["./", "index.html", "page.js", "ravelpix.js", "ravelpix.wasm", "ravelpix.svg", "manifest.webmanifest"];
+// The page has kept its program (page.js) already; what else the first visit fetched is taken
+// from the browser's HTTP cache, not fetched again. The page itself (asked for as ./ or
+// index.html, perhaps with a query), its script and its icon were fetched by the browser: where
+// it has no cache to take them from, they are kept when the next visit fetches them. The
+// manifest, which a browser may not have asked for yet, is fetched if it must be.
+const keptFiles = [["page.js", "only-if-cached"], ["ravelpix.svg", "only-if-cached"], ["ravelpix.js", "force-cache"],
+                   ["ravelpix.wasm", "force-cache"], ["manifest.webmanifest", "force-cache"]];
 
-self.addEventListener("install", (event) => {
-  // What the first visit just fetched is taken from the browser's cache, not fetched again.
-  event.waitUntil(caches.open(keptSite)
-    .then((cache) => cache.addAll(siteFiles.map((file) => new Request(file, { cache: "force-cache" }))))
-    .then(() => self.skipWaiting()));
-});
+async function keepSite() {
+  const cache = await caches.open(keptSite);
+  const pages = await self.clients.matchAll({ includeUncontrolled: true, type: "window" });
+  const wanted = [...keptFiles.map(([file, mode]) => [file, file, mode]),
+                  ["index.html", pages.length ? pages[0].url : "./", "only-if-cached"]];
+  await Promise.all(wanted.map(async ([name, address, mode]) => {
+    if (await cache.match(name)) return;
+    const response = await fetch(new Request(address, { cache: mode, mode: "same-origin" })).catch(() => null);
+    if (response && response.ok) await cache.put(name, response);
+  }));
+}
+
+self.addEventListener("install", (event) => event.waitUntil(keepSite().then(() => self.skipWaiting())));
 self.addEventListener("activate", (event) => event.waitUntil(self.clients.claim()));
 self.addEventListener("fetch", (event) => {
   const request = event.request;
@@ -20,5 +33,6 @@ self.addEventListener("fetch", (event) => {
       event.waitUntil(caches.open(keptSite).then((cache) => cache.put(request, copy)));
     }
     return response;
-  }).catch(() => caches.match(request, { ignoreSearch: true }).then((kept) => kept || Response.error())));
+  }).catch(async () => (await caches.match(request, { ignoreSearch: true })) ||
+                       (request.mode === "navigate" && await caches.match("index.html")) || Response.error()));
 });

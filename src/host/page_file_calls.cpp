@@ -20,6 +20,9 @@ EM_JS(void, download_file, (const char* path, const char* name), {
     document.body.appendChild(link);
     link.click();
     link.remove();
+    // The browser takes the file when the link is followed; the URL goes a moment later, as
+    // some engines read it only once the click's task has run.
+    setTimeout(() => URL.revokeObjectURL(link.href), 1000);
 });
 
 } // namespace

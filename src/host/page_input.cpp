@@ -4,10 +4,13 @@
 
 #include <emscripten.h>
 
+#include <iterator>
 #include <optional>
+#include <string>
 
 #include "host/web_host.hpp"
 #include "platform/key.hpp"
+#include "platform/key_codes.hpp"
 
 namespace ravelpix {
 
@@ -21,6 +24,10 @@ EM_JS(void, page_history, (int can_undo, int can_redo), {
     if (Module.onRavelpixHistory) Module.onRavelpixHistory(can_undo !== 0, can_redo !== 0);
 });
 
+EM_JS(void, page_named_keys, (const char* names), {
+    if (Module.onRavelpixNamedKeys) Module.onRavelpixNamedKeys(UTF8ToString(names).split("\n"));
+});
+
 } // namespace
 
 void tell_page_waiting(bool waiting) {
@@ -29,6 +36,15 @@ void tell_page_waiting(bool waiting) {
 
 void tell_page_history(bool can_undo, bool can_redo) {
     page_history(can_undo ? 1 : 0, can_redo ? 1 : 0);
+}
+
+void tell_page_named_keys() {
+    std::string names;
+    for (const NamedKey& named : named_keys) {
+        names += named.dom_name;
+        names += '\n';
+    }
+    page_named_keys(names.c_str());
 }
 
 } // namespace ravelpix
@@ -43,12 +59,12 @@ EMSCRIPTEN_KEEPALIVE void ravelpix_post_pointer(WebHost* host, int x, int y, int
     host->pointer_event(x, y, button, phase == 1, phase == 2);
 }
 
-// A key: kind 0 a character (Latin-1 code, Enter 13, Backspace 8, Escape 27), 1 a key without
-// a character (its PC scan code), 2 Ctrl with a letter ('Z' for Ctrl+Shift+Z).
+// A key: kind 0 a character (its Latin-1 code), 1 the key at place `code` of the table of
+// named keys (as told by tell_page_named_keys), 2 Ctrl with a letter ('Z' for Ctrl+Shift+Z).
 EMSCRIPTEN_KEEPALIVE void ravelpix_post_key(WebHost* host, int kind, int code) {
     const auto byte = static_cast<std::uint8_t>(code);
     if (kind == 0) host->key_event(character_key(static_cast<char>(byte)));
-    if (kind == 1) host->key_event(extended_key(byte));
+    if (kind == 1 && code >= 0 && code < static_cast<int>(std::size(named_keys))) host->key_event(named_keys[code].key);
     if (kind == 2) {
         const auto letter = static_cast<char>(byte);
         if (const std::optional<Key> key = control_chord(letter, letter >= 'A' && letter <= 'Z')) host->key_event(*key);

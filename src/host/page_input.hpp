@@ -10,4 +10,8 @@ void tell_page_waiting(bool waiting);
 // Undo and Redo controls.
 void tell_page_history(bool can_undo, bool can_redo);
 
+// Tells the page's script the browser's names of the named keys (KeyboardEvent.key, empty
+// for a key that comes as a character), in the table's order: the page posts a key by its place.
+void tell_page_named_keys();
+
 } // namespace ravelpix

@@ -6,18 +6,24 @@ import path from "node:path";
 import { chromium } from "playwright-core";
 
 const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm", ".svg": "image/svg+xml",
-                ".webmanifest": "application/manifest+json", ".gif": "image/gif" };
+                ".webmanifest": "application/manifest+json", ".gif": "image/gif",
+                ".png": "image/png" };
 
-// Serves the files of one folder; resolves to the server and its address.
-export async function serveSite(site) {
-  const server = http.createServer((request, response) => {
-    const name = path.join(site, path.basename(new URL(request.url, "http://127.0.0.1").pathname) || "index.html");
+// Serves the files of one folder; resolves to the server, its address and the paths asked
+// for, in order. A path that hold(path) gives a promise for is answered once it settles.
+export async function serveSite(site, hold = () => null) {
+  const requests = [];
+  const server = http.createServer(async (request, response) => {
+    const asked = new URL(request.url, "http://127.0.0.1").pathname;
+    requests.push(asked);
+    await hold(asked);
+    const name = path.join(site, path.basename(asked) || "index.html");
     if (!fs.existsSync(name)) { response.writeHead(404); response.end(); return; }
     response.writeHead(200, { "Content-Type": types[path.extname(name)] || "application/octet-stream" });
     response.end(fs.readFileSync(name));
   });
   await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-  return { server, address: `http://127.0.0.1:${server.address().port}/` };
+  return { server, address: `http://127.0.0.1:${server.address().port}/`, requests };
 }
 
 export function launchChromium() {

@@ -9,6 +9,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import zlib from "node:zlib";
+import AxeBuilder from "@axe-core/playwright";
 import { canvasRgb, decodePng, differingPixels } from "./screen_png.mjs";
 import { launchChromium, serveSite } from "./site_server.mjs";
 
@@ -239,7 +240,9 @@ try {
     await page.evaluate(() => window.ravelpix.setClock(12 * 3600));
     const downloads = [];
     page.on("download", (download) => downloads.push(download));
-    await page.touchscreen.tap(box.x + 100 * box.width / 640, box.y + 100 * box.height / 480);
+    // At a pixel's centre: its edge, k / 3 CSS pixels from the screen's, is not a number the
+    // browser's coordinates hold exactly.
+    await page.touchscreen.tap(box.x + 100.5 * box.width / 640, box.y + 100.5 * box.height / 480);
     await step(page, 2);
     const end = await page.locator("#end-button").boundingBox();
     await page.touchscreen.tap(end.x + end.width / 2, end.y + end.height / 2);
@@ -252,7 +255,7 @@ try {
       await settle(page);
     }
     await until(() => downloads.length > 0, "the download");
-    const folder = headless(["clock 12:00:00", `move ${screenPixel(box, box.x + 100 * box.width / 640, box.y + 100 * box.height / 480).join(" ")}`,
+    const folder = headless(["clock 12:00:00", "move 100 100",
                              "down", "pass", "up", "pass", "key esc", "pass", "type y", "key enter", "type Tôuc", "key enter"]);
     const expected = fs.readdirSync(folder).filter((name) => name.endsWith(".bas"));
     const got = downloads[0] ? downloads[0].suggestedFilename() : "(none)";
@@ -287,9 +290,14 @@ try {
     await context.close();
   }
 
-  // Whole device pixels: every screen pixel the same number of device pixels in a screenshot.
-  for (const ratio of [1, 1.5, 2, 3]) {
-    const { context, page } = await openPage(browser, address, { viewport: { width: 1300, height: 1040 }, deviceScaleFactor: ratio });
+  // Whole device pixels: every screen pixel the same number of device pixels in a screenshot,
+  // at the device scales of laptops, tablets and phones held sideways, where a CSS size of
+  // 640 x whole / scale pixels is not whole in the engine's layout units (1/64 px).
+  const laptop = { width: 1366, height: 768 }, tablet = { width: 1280, height: 800 };
+  const phones = [{ width: 915, height: 412 }, { width: 844, height: 390 }];
+  for (const [ratio, viewport] of [[1, laptop], [1.25, laptop], [1.5, laptop], [1.75, laptop], [2, laptop], [2.625, tablet],
+                                   [2.625, phones[0]], [3, phones[1]], [4, phones[1]]]) {
+    const { context, page } = await openPage(browser, address, { viewport, deviceScaleFactor: ratio });
     const box = await screenBox(page);
     const canvas = await shown(page);
     const shot = decodePng(await page.screenshot());
@@ -300,8 +308,71 @@ try {
         const s = ((top + y) * shot.width + left + x) * 3, c = ((y / scale | 0) * 640 + (x / scale | 0)) * 3;
         if (shot.rgb[s] !== canvas[c] || shot.rgb[s + 1] !== canvas[c + 1] || shot.rgb[s + 2] !== canvas[c + 2]) differing++;
       }
-    check(differing === 0 && Math.abs(box.width * ratio - 640 * scale) < 0.01,
-          `device scale ${ratio}: ${scale} device pixels a screen pixel, every one (${differing} device pixels differ)`);
+    check(differing === 0 && scale >= 1 && Math.abs(box.width * ratio - 640 * scale) < 0.01,
+          `${viewport.width} x ${viewport.height} at device scale ${ratio}: ${scale} device pixels a screen pixel, every one (${differing} device pixels differ)`);
+    await context.close();
+  }
+
+  // The page as a web user meets it: its icons, its landmark, no timer of its own while idle,
+  // no focus ring before the user moves focus, each download's URL let go, and axe finds no
+  // WCAG violation.
+  {
+    const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1300, height: 1040 } });
+    await context.addInitScript(() => {
+      window.timers = new Map();
+      const set = window.setTimeout, clear = window.clearTimeout;
+      window.setTimeout = (fn, ms, ...rest) => {
+        const id = set(() => { window.timers.delete(id); fn(...rest); }, ms);
+        window.timers.set(id, ms);
+        return id;
+      };
+      window.clearTimeout = (id) => { window.timers.delete(id); clear(id); };
+      const every = window.setInterval;
+      window.setInterval = (fn, ms, ...rest) => { window.timers.set(-1, ms); return every(fn, ms, ...rest); };
+      window.urls = new Set();
+      const create = URL.createObjectURL, revoke = URL.revokeObjectURL;
+      URL.createObjectURL = (blob) => { const url = create(blob); window.urls.add(url); return url; };
+      URL.revokeObjectURL = (url) => { window.urls.delete(url); revoke(url); };
+    });
+    const page = await context.newPage();
+    watch(page, "a web user");
+    await page.goto(address + "index.html");
+    await page.waitForFunction(() => window.ravelpix !== undefined && window.ravelpix.frames() > 0);
+    const ring = await page.evaluate(() => [document.activeElement.id, getComputedStyle(document.activeElement).outlineStyle]);
+    check(ring[0] === "screen" && ring[1] === "none", `at load the screen has focus without a ring (${ring.join(", ")})`);
+    const inMain = await page.evaluate(() => ["screen", "typing", "bar"].every((id) => document.querySelector("main")?.contains(document.getElementById(id))));
+    check(inMain, "the screen, the text field and the bar are in the page's main landmark");
+    const manifest = await (await fetch(address + "manifest.webmanifest")).json();
+    const icons = [...manifest.icons.filter((icon) => icon.type === "image/png"),
+                   { src: await page.evaluate(() => document.querySelector("link[rel=apple-touch-icon]")?.getAttribute("href")), sizes: "180x180" }];
+    const iconSizes = [];
+    for (const icon of icons) {
+      const response = await fetch(address + icon.src);
+      const { width, height } = response.ok ? decodePng(Buffer.from(await response.arrayBuffer())) : { width: 0, height: 0 };
+      iconSizes.push(`${icon.src} ${width}x${height}${icon.purpose === "maskable" ? " maskable" : ""}${`${width}x${height}` === icon.sizes ? "" : " (not " + icon.sizes + ")"}`);
+    }
+    check(["192x192", "512x512"].every((size) => icons.some((icon) => icon.sizes === size && icon.purpose === "any")) &&
+          icons.some((icon) => icon.purpose === "maskable") && iconSizes.every((text) => !text.includes("(not")),
+          `PNG icons and an apple-touch-icon: ${iconSizes.join(", ")}`);
+    const pendingCopyTimers = () => page.evaluate(() => [...window.timers.values()].filter((ms) => ms >= 1000).length);
+    check(await pendingCopyTimers() === 0, "an idle page sets no timer of its own");
+    const box = await screenBox(page);
+    await page.mouse.click(box.x + 100 * box.width / 640, box.y + 100 * box.height / 480);
+    await page.waitForFunction(canvasPainted);
+    check(await pendingCopyTimers() === 1, "after a change, one timer brings the copy up to date");
+    await page.waitForFunction(() => [...window.timers.values()].every((ms) => ms < 1000), null, { timeout: 10000 })
+      .then(() => check(true, "once the copy has stopped changing, the page sets no timer of its own again"),
+            () => check(false, "once the copy has stopped changing, the page sets no timer of its own again"));
+    await page.mouse.click(box.x + 10.5 * box.width / 640, box.y + 10.5 * box.height / 480);
+    await page.waitForFunction(() => window.ravelpix.waiting());
+    await page.keyboard.type("y"); await page.keyboard.press("Enter");
+    const download = page.waitForEvent("download");
+    await page.keyboard.type("Icons"); await page.keyboard.press("Enter");
+    await download;
+    await page.waitForFunction(() => window.urls.size === 0, null, { timeout: 5000 })
+      .then(() => check(true, "the download's URL is revoked"), () => check(false, "the download's URL is revoked"));
+    const axe = await new AxeBuilder({ page }).withTags(["wcag2a", "wcag2aa", "wcag21a", "wcag21aa", "wcag22aa"]).analyze();
+    check(axe.violations.length === 0, `axe finds no WCAG violation${axe.violations.map((v) => ": " + v.id).join("")}`);
     await context.close();
   }
 
@@ -319,7 +390,8 @@ try {
     await until(() => chosen, "the file chooser").catch(() => {});
     check(focused === "open-button" && ring !== "none" && chosen, `Tab reaches Open (${focused}, outline ${ring}); Enter opens the file chooser`);
     await page.keyboard.press("Shift+Tab");
-    check(await page.evaluate(() => document.activeElement.id) === "screen", "Shift+Tab comes back to the screen");
+    const back = await page.evaluate(() => [document.activeElement.id, getComputedStyle(document.activeElement).outlineStyle]);
+    check(back[0] === "screen" && back[1] !== "none", `Shift+Tab comes back to the screen, with a ring (${back.join(", ")})`);
     const role = await page.evaluate(() => ["role", "aria-label"].map((name) => document.getElementById("screen").getAttribute(name)));
     check(role[0] === "application" && role[1].length > 10, "the screen has a role and an accessible name");
     await context.close();
@@ -504,6 +576,36 @@ try {
   server.close();
 }
 
+// No jump on load: with page.js held back until the page has been painted, the screen is where
+// it stays in that first paint (no layout shift at all).
+{
+  let release, held;
+  const slow = await serveSite(site, (asked) => asked === "/page.js" ? held : null);
+  const again = await launchChromium();
+  try {
+    for (const [viewport, mobile] of [[{ width: 390, height: 844 }, true], [{ width: 844, height: 390 }, true], [{ width: 1366, height: 768 }, false]]) {
+      const context = await again.newContext({ viewport, deviceScaleFactor: mobile ? 3 : 1, isMobile: mobile, hasTouch: mobile });
+      const page = await context.newPage();
+      watch(page, "layout shift");
+      held = new Promise((resolve) => { release = resolve; });
+      await page.goto(slow.address + "index.html", { waitUntil: "commit" });
+      await page.waitForFunction(() => performance.getEntriesByType("paint").length > 0);
+      release();
+      await page.waitForFunction(() => window.ravelpix !== undefined && window.ravelpix.frames() > 0);
+      const shift = await page.evaluate(() => new Promise((resolve) => {
+        let total = 0;
+        new PerformanceObserver((list) => { for (const entry of list.getEntries()) total += entry.value; }).observe({ type: "layout-shift", buffered: true });
+        requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(() => resolve(total), 0)));
+      }));
+      check(shift === 0, `${viewport.width} x ${viewport.height}: no layout shift on load (${shift.toFixed(3)})`);
+      await context.close();
+    }
+  } finally {
+    await again.close();
+    slow.server.close();
+  }
+}
+
 // Offline after one visit: the service worker keeps the site; a server that is gone serves nothing.
 {
   const offline = await serveSite(site);
@@ -514,7 +616,7 @@ try {
     watch(page, "offline");
     await page.goto(offline.address + "index.html");
     await page.evaluate(() => navigator.serviceWorker.ready);
-    await page.waitForFunction(async () => (await caches.open("ravelpix-site").then((c) => c.keys())).length >= 7);
+    await page.waitForFunction(async () => (await caches.open("ravelpix-site").then((c) => c.keys())).length >= 6);
     offline.server.close();
     offline.server.closeAllConnections();
     await page.reload();
