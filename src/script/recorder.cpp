@@ -116,8 +116,8 @@ void Recorder::picture_read(const std::string& path, const OpenedPicture& opened
 }
 
 // A pass's lines: what must be in place before its pointer read (the pointer, the clock,
-// drops, the key its poll took), the read itself as one more pass, then the keys its waits
-// took, all in one line so that they are queued together at the first wait.
+// drops and notices, the key its poll took), the read itself as one more pass, then the keys
+// its waits took, all in one line so that they are queued together at the first wait.
 void Recorder::end_pass() {
     std::vector<std::string> before;
     if (m_pass.read) {
@@ -133,6 +133,8 @@ void Recorder::end_pass() {
     }
     for (const std::string& drop : m_pass.drops)
         before.push_back(drop);
+    for (const std::string& line : m_pass.notices)
+        before.push_back("notice " + quoted(line));
     if (!m_pass.keys_before_waits.empty()) before.push_back(key_line(m_pass.keys_before_waits));
     if (!before.empty() || m_pass.clock) {
         write_passes();
@@ -165,6 +167,10 @@ void Recorder::clock_read(int seconds) {
 
 void Recorder::drop_taken(const Drop& drop) {
     m_pass.drops.push_back(drop.local ? "drop " + drop.path : "droptext");
+}
+
+void Recorder::notice_taken(const std::string& line) {
+    m_pass.notices.push_back(line);
 }
 
 void Recorder::finish(const std::string& digest_line) {

@@ -11,8 +11,8 @@ namespace ravelpix {
 
 // Writes down what the program takes out of its input, as it takes it, as a script that
 // replays the run pass for pass: the pointer as each pass reads it, the clock whenever the
-// shown second changes, keys, closes, and the pictures the run opened and was dropped as
-// they were read, so the replay needs none of the files. Runs of passes with nothing new are
+// shown second changes, keys, closes, the lines the host told the prompt box, and the pictures
+// the run opened and was dropped as they were read, so the replay needs none of the files. Runs of passes with nothing new are
 // one "pass N", idle seconds one "idle SECONDS PASSES", kept up to date in place in a file
 // that allows it. Each line is flushed when it is written, so a crash keeps all but the last
 // passes. A write that fails is said at once; the run goes on unrecorded.
@@ -27,6 +27,7 @@ class Recorder : public InputObserver {
     void key_taken(const Key& key, bool waited) override;
     void clock_read(int seconds_since_midnight) override;
     void drop_taken(const Drop& drop) override;
+    void notice_taken(const std::string& line) override;
 
     // The picture the run opened, at its start.
     void opened(const OpenedPicture& opened);
@@ -47,6 +48,7 @@ class Recorder : public InputObserver {
         PointerSample sample;
         std::optional<int> clock;
         std::vector<std::string> drops;
+        std::vector<std::string> notices;
         std::vector<Key> keys_before_waits;
         std::vector<Key> keys_from_waits;
         bool waited = false;
