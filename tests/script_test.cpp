@@ -346,6 +346,97 @@ TEST(ScriptRun, PaintAndSaveLeavesThePaintedScreenAndBothFiles) {
     EXPECT_EQ(cat.substr(cat.find("\r\n")), pic.substr(pic.find("\r\n")));
 }
 
+// A run on a script, recorded into memory as the page records: its recording as it stands.
+struct RecordedRun {
+    explicit RecordedRun(const std::string& script)
+        : feed(parse_script(script)), out(open_memstream(&text, &size)),
+          run(std::make_unique<ravelpix::Run>(RunSetup{nullptr, recorded_opening(parse_script(script)), nullptr,
+                                                       feed.reader(), true})),
+          recorder(out, "memory", 500) {
+        if (run->session.opened) recorder.opened(*run->session.opened);
+        run->machine.input.watch(&recorder);
+    }
+    ~RecordedRun() {
+        std::fclose(out);
+        std::free(text);
+    }
+    // The lines written so far and the ones the recorder still holds.
+    std::string so_far() const { return std::string(text, size) + recorder.held_lines(); }
+
+    ScriptFeed feed;
+    char* text = nullptr;
+    std::size_t size = 0;
+    std::FILE* out;
+    std::unique_ptr<ravelpix::Run> run;
+    Recorder recorder;
+};
+
+// The screen a replay of a recording ends on, and how it ended.
+std::pair<ScriptRunEnd::Kind, std::vector<std::uint8_t>> replayed_screen(const std::string& recording) {
+    ScriptFeed feed(parse_script(recording));
+    const auto run = std::make_unique<ravelpix::Run>(
+        RunSetup{nullptr, recorded_opening(parse_script(recording)), nullptr, feed.reader()});
+    const ScriptRunEnd::Kind end = run_on_script(*run, feed).kind;
+    return {end, {run->framebuffer.data(), run->framebuffer.data() + screen_width * screen_height}};
+}
+
+// The page keeps and hands out a recording while its run goes on: what it wrote and what it
+// still holds replay to the screen the run shows, between passes or inside a question with the
+// keys taken there so far, and asking for it changes nothing of the recording that follows.
+TEST(ScriptRun, ARecordingSoFarReplaysToWhereItsRunStandsAndGoesOnUnchanged) {
+    testing::TempFolder folder;
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder.root());
+    const std::string script = testing::read_file(std::string(RAVELPIX_TEST_SCRIPTS) + "/paint_and_save.script");
+    // Cut after every line: in strokes, at the title bar's questions, in the name, at the farewell.
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < script.size();) {
+        const std::size_t end = script.find('\n', start) + 1;
+        lines.push_back(script.substr(0, end));
+        start = end;
+    }
+    for (const std::string& cut : lines) {
+        RecordedRun recorded(cut);
+        const ScriptRunEnd::Kind live = run_on_script(*recorded.run, recorded.feed).kind;
+        const auto [end, screen] = replayed_screen(recorded.so_far());
+        EXPECT_EQ(end, live) << cut;
+        EXPECT_TRUE(std::equal(screen.begin(), screen.end(), recorded.run->framebuffer.data())) << cut;
+    }
+    // Asked for between passes: a recording with idle lines and an opened picture, and idle
+    // seconds asked for at every pass, at the ends of their seconds too.
+    const struct {
+        std::string script;
+        long every;
+    } runs[] = {
+        {testing::read_file(std::string(RAVELPIX_TEST_SCRIPTS) + "/recorded_session.script"), 1000},
+        {"clock 10:00:00\nmove 100 100\ndown\npass 3\nidle 4 7\nup\npass 2\nidle 3 5\nmove 120 100\npass\n", 1},
+    };
+    for (const auto& r : runs) {
+        std::string whole[2];
+        for (const bool asked : {false, true}) {
+            RecordedRun recorded(r.script);
+            int compared = 0;
+            const PassWatcher watcher{[&](const Framebuffer& shown, long passes) {
+                                          if (!asked || passes % r.every != 0) return;
+                                          const auto [end, screen] = replayed_screen(recorded.so_far());
+                                          EXPECT_EQ(end, ScriptRunEnd::Kind::ran_out) << passes;
+                                          EXPECT_TRUE(std::equal(screen.begin(), screen.end(), shown.data())) << passes;
+                                          ++compared;
+                                      },
+                                      {}};
+            run_on_script(*recorded.run, recorded.feed, watcher);
+            recorded.recorder.finish(recorded.run->digest_line());
+            std::fflush(recorded.out);
+            whole[asked] = std::string(recorded.text, recorded.size);
+            if (asked) {
+                EXPECT_GT(compared, 5);
+            }
+        }
+        EXPECT_EQ(whole[1], whole[0]);
+    }
+    std::filesystem::current_path(previous);
+}
+
 TEST(ScriptRun, AWatchedRunSeesTheStartOfEveryPassAndEndsAsAnUnwatchedOne) {
     const struct {
         const char* name;

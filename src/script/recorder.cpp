@@ -3,6 +3,7 @@
 #include "script/script.hpp"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -28,6 +29,14 @@ std::string key_line(const std::vector<Key>& keys) {
 Recorder::Recorder(std::FILE* out, std::string name, int pass_rate) : m_out(out), m_name(std::move(name)) {
     write("recording " + std::to_string(recording_format) + " " + std::to_string(pass_rate));
     write("# a ravelpix recording: replay it with ravelpix --script FILE");
+}
+
+Recorder::Recorder(const Recorder& other, std::FILE* out)
+    : m_out(out), m_name(other.m_name), m_pass(other.m_pass), m_written(other.m_written),
+      m_clock_written(other.m_clock_written), m_pending_passes(other.m_pending_passes),
+      m_held_clock(other.m_held_clock), m_idle(other.m_idle), m_error(other.m_error) {
+    // An idle line in the file already says its seconds so far: what follows it is new lines.
+    if (m_idle.offset >= 0) m_idle = IdleRun{};
 }
 
 void Recorder::emit(const std::string& line) {
@@ -178,6 +187,23 @@ void Recorder::finish(const std::string& digest_line) {
     write_passes();
     flush_idle();
     write(digest_line);
+}
+
+std::string Recorder::held_lines() const {
+    char* text = nullptr;
+    std::size_t size = 0;
+    std::FILE* out = open_memstream(&text, &size);
+    if (!out) return {};
+    {
+        Recorder copy(*this, out);
+        copy.end_pass();
+        copy.write_passes();
+        copy.flush_idle();
+    }
+    std::fclose(out);
+    std::string lines(text, size);
+    std::free(text);
+    return lines;
 }
 
 } // namespace ravelpix

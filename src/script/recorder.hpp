@@ -36,10 +36,17 @@ class Recorder : public InputObserver {
 
     // Writes what the last pass still holds, then what the run made (a digest line).
     void finish(const std::string& digest_line);
+    // What the recording so far still holds, as lines that would follow what it wrote: with
+    // them, it replays up to the program's last pass, and into the question it waits at with
+    // the keys it has taken there. The recording goes on as if they had not been asked for.
+    std::string held_lines() const;
     // Why the recording is incomplete, once a write has failed.
     const std::optional<std::string>& error() const { return m_error; }
 
   private:
+    // A copy that writes to out (held_lines).
+    Recorder(const Recorder& other, std::FILE* out);
+
     // What one pass took in. Keys come in two kinds: the one its key poll took before any
     // wait for a key, which must be queued before the pass's pointer read, and the ones waits
     // took (with a poll after them), which must be queued once the read has happened.
