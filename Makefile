@@ -4,7 +4,7 @@ ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: deps build run test unit-tests web-test wasm-unit-tests sanitize bench window-bench window-stress fuzz install clean deb autopkgtest autopkgtest-broken web serve-web
+.PHONY: deps build run test unit-tests web-test wasm-unit-tests sanitize bench window-bench window-stress fuzz install clean deb autopkgtest autopkgtest-broken web serve-web share-server share-bench
 
 deps:
 	@./scripts/install-deps.sh
@@ -44,6 +44,9 @@ web-test: web
 bench: build
 	./$(BUILD)/bench/ravelpix_bench --benchmark_repetitions=10 --benchmark_report_aggregates_only=true
 
+share-bench: build
+	sh bench/share_measure.sh $(BUILD)
+
 window-bench: build
 	sh bench/window_measure.sh $(BUILD)
 
@@ -62,6 +65,11 @@ fuzz: build
 	printf 'key esc\npass\ntype y\nkey enter\ntype build-fuzz/corpus/saved\nkey enter\nkey space\n' >build-fuzz/save.script
 	./$(BUILD)/ravelpix --script build-fuzz/save.script
 	./build-fuzz/image_program_fuzzer -max_total_time=$(FUZZ_SECONDS) -max_len=60000 build-fuzz/corpus
+
+# The session server for shared sessions in the foreground: Debian's nats-server with the
+# project's configuration, its store and the painters' password in the user's state folder.
+share-server: deps
+	./scripts/share-server.sh
 
 install: build
 	cmake --install $(BUILD)

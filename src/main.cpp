@@ -11,6 +11,8 @@
 #include "keep/recovery.hpp"
 #include "options.hpp"
 #include "script/recorder.hpp"
+#include "share/session_watch.hpp"
+#include "share/shared_session.hpp"
 
 namespace ravelpix {
 namespace {
@@ -59,26 +61,48 @@ int run_window(const Options& options, std::optional<OpenedPicture> opened) {
         played_digest = source->has_digest();
         played.emplace(std::move(*source));
     }
+    std::unique_ptr<SessionWatch> watch;
+    if (options.watch) {
+        auto started = start_watch(*options.watch);
+        if (const int* status = std::get_if<int>(&started)) return *status;
+        watch = std::move(std::get<std::unique_ptr<SessionWatch>>(started));
+        // Shown at the painter's pace, on the picture the painter's run opened.
+        window_options.pass_rate = watch->pass_rate;
+        opened = std::move(watch->opened);
+        played_digest = true; // a session's stream ends with its digest line
+        played.emplace(std::move(watch->source));
+    }
     RecoveryPlace place = start_recovery(std::getenv("XDG_STATE_HOME"), std::getenv("HOME"), std::cerr);
+    std::unique_ptr<SharedSession> shared;
+    if (options.share) {
+        auto prepared = SharedSession::prepare(*options.share, options.record, place);
+        if (const auto* error = std::get_if<std::string>(&prepared)) {
+            std::cerr << "ravelpix: --share: " << *error << "\n";
+            return 2;
+        }
+        shared = std::move(std::get<std::unique_ptr<SharedSession>>(prepared));
+    }
+    const std::string record = shared ? shared->recording() : options.record;
     const Picture base = opened ? *opened->picture : Picture{};
     RecoveryCopy recovery(std::move(place), base);
     RecoveryCopy* keeper = &recovery;
-    SdlHost window;
-    if (const std::optional<std::string> error = window.open(window_options)) {
+    auto window = std::make_unique<SdlHost>();
+    if (const std::optional<std::string> error = window->open(window_options)) {
         std::cerr << "ravelpix: " << *error << "\n";
         return 1;
     }
     // Created only once there is a window to record, so a run that cannot start leaves no file.
     std::unique_ptr<std::FILE, FileCloser> record_file;
-    if (!options.record.empty()) {
-        record_file.reset(std::fopen(options.record.c_str(), "w"));
+    if (!record.empty()) {
+        record_file.reset(std::fopen(record.c_str(), "w"));
         if (!record_file) {
-            std::cerr << "ravelpix: cannot create " << options.record << ": " << std::strerror(errno) << "\n";
+            std::cerr << "ravelpix: cannot create " << record << ": " << std::strerror(errno) << "\n";
             return 1;
         }
     }
     std::optional<Recorder> recorder;
-    if (record_file) recorder.emplace(record_file.get(), options.record, window_options.pass_rate);
+    if (record_file) recorder.emplace(record_file.get(), record, window_options.pass_rate);
+    if (shared) shared->start();
     // A recording carries the pictures as the run read them, so its replay needs no file.
     PictureReader reader = open_picture;
     if (recorder) {
@@ -92,20 +116,25 @@ int run_window(const Options& options, std::optional<OpenedPicture> opened) {
     const auto run = std::make_unique<Run>(
         RunSetup{nullptr, std::move(opened), keeper, std::move(reader), recorder.has_value() || played_digest});
     if (played_digest) check_against_digest(*played, *run);
+    // A stranger names the files a watched session saves: they stay in the current folder.
+    if (watch) run->machine.output.keep_in_current_folder();
     run->session.start_notice = recovery.start_line();
+    if (shared && run->session.start_notice.empty()) run->session.start_notice = shared->start_line();
     if (recorder) run->machine.input.watch(&*recorder);
-    WindowEnd end = window.run(*run, keeper, played ? &*played : nullptr);
+    WindowEnd end = window->run(*run, keeper, played ? &*played : nullptr);
     if (end.kind == WindowEnd::Kind::script_failed || end.kind == WindowEnd::Kind::not_exact)
-        end.message = options.play + ": " + end.message;
+        end.message = (watch ? options.watch->text() : options.play) + ": " + end.message;
     int status = report(end, keeper, run->framebuffer);
     if (recorder) {
         recorder->finish(run->digest_line());
         if (recorder->error()) {
-            std::cerr << "ravelpix: the recording " << options.record << " is incomplete: " << *recorder->error() << "\n";
+            std::cerr << "ravelpix: the recording " << record << " is incomplete: " << *recorder->error() << "\n";
             if (status == 0) status = 1;
         }
     }
-    return status;
+    if (!shared) return status;
+    window.reset(); // gone while the last lines go out
+    return shared->finish(status);
 }
 
 } // namespace
@@ -136,6 +165,7 @@ int main(int argc, char** argv) {
         }
     }
     if (options.timelapse) return run_timelapse(*options.timelapse, std::move(opened));
+    if (options.watch && options.headless) return watch_headless(*options.watch, options.end_shot);
     if (!options.script.empty()) return run_script_file(options.script, std::move(opened));
     return run_window(options, std::move(opened));
 }

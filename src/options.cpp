@@ -7,6 +7,7 @@ namespace ravelpix {
 const char* const usage_text =
     "Usage: ravelpix [OPTION]... [PICTURE]\n"
     "  or:  ravelpix --timelapse OUT.gif [--speed N] [--canvas] SCRIPT [PICTURE]\n"
+    "  or:  ravelpix --watch nats://HOST:PORT/SESSION [--headless [--end-shot FILE.png]]\n"
     "A paint program for a 640 x 480, 16-colour screen that saves pictures as image programs.\n"
     "PICTURE, an image program (.bas) or a PNG, is on the canvas from the start.\n"
     "\n"
@@ -17,6 +18,14 @@ const char* const usage_text =
     "  --script FILE   run headless, driven by the script FILE; no window is opened\n"
     "  --record FILE   write the window session to FILE as a script that replays it\n"
     "  --play FILE     play the script FILE in the window; a key or click takes over\n"
+    "  --share nats://[USER@]HOST:PORT  stream the window session, as it is painted, to a NATS\n"
+    "                  server's JetStream; the password comes from RAVELPIX_SHARE_PASSWORD or\n"
+    "                  the file RAVELPIX_SHARE_PASSWORD_FILE names, never from the address\n"
+    "  --watch nats://HOST:PORT/SESSION  show a shared session as --play shows a recording,\n"
+    "                  from its first line; a key or click takes over on a copy of your own\n"
+    "  --headless      with --watch: no window; follow the session to its end, saving what it\n"
+    "                  saves in the current folder\n"
+    "  --end-shot FILE.png  with --watch --headless: write the last screen to FILE.png\n"
     "  --timelapse OUT.gif  replay SCRIPT headless into an animated GIF of what the screen\n"
     "                  showed, each frame as long as it stood at the pass rate the recording\n"
     "                  names (or --pass-rate); nothing new but the clock: 1 s at most\n"
@@ -90,6 +99,24 @@ ParsedOptions parse_options(const std::vector<std::string>& arguments) {
             const std::string* text = value();
             if (!text) return {std::nullopt, argument + " takes a file"};
             (argument == "--script" ? options.script : argument == "--record" ? options.record : options.play) = *text;
+        } else if (argument == "--share" || argument == "--watch") {
+            const std::string* text = value();
+            if (!text) return {std::nullopt, argument + " takes a server address (nats://HOST:PORT)"};
+            if (argument == "--share") {
+                auto address = parse_share_address(*text);
+                if (auto* error = std::get_if<std::string>(&address)) return {std::nullopt, "--share: " + *error};
+                options.share = std::get<ShareAddress>(address);
+            } else {
+                auto address = parse_watch_address(*text);
+                if (auto* error = std::get_if<std::string>(&address)) return {std::nullopt, "--watch: " + *error};
+                options.watch = std::get<WatchAddress>(address);
+            }
+        } else if (argument == "--headless") {
+            options.headless = true;
+        } else if (argument == "--end-shot") {
+            const std::string* text = value();
+            if (!text) return {std::nullopt, argument + " takes the PNG file to write"};
+            options.end_shot = *text;
         } else if (argument == "--timelapse") {
             const std::string* text = value();
             if (!text) return {std::nullopt, argument + " takes the GIF file to write"};
@@ -105,6 +132,15 @@ ParsedOptions parse_options(const std::vector<std::string>& arguments) {
             return {std::nullopt, "unknown option '" + argument + "'"};
         }
     }
+    if ((options.headless || !options.end_shot.empty()) && !options.watch)
+        return {std::nullopt, "--headless and --end-shot go with --watch"};
+    if (!options.end_shot.empty() && !options.headless) return {std::nullopt, "--end-shot goes with --headless"};
+    if (options.watch && (options.share || !options.script.empty() || !options.play.empty() ||
+                          !timelapse.output.empty() || !files.empty()))
+        return {std::nullopt, "--watch shows a shared session alone: no --share, --script, --play, --timelapse or "
+                              "picture with it"};
+    if (options.share && (!options.script.empty() || !timelapse.output.empty()))
+        return {std::nullopt, "--share streams a window session: no --script or --timelapse with it"};
     if (timelapse.output.empty()) {
         if (timelapse.speed || timelapse.canvas_only) return {std::nullopt, "--speed and --canvas go with --timelapse"};
         if (files.size() > 1) return {std::nullopt, "one picture at a time: '" + files[0] + "' and '" + files[1] + "'"};

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "host/sdl_host.hpp"
+#include "share/share_address.hpp"
 #include "timelapse/timelapse_command.hpp"
 
 namespace ravelpix {
@@ -16,6 +17,10 @@ struct Options {
     std::string record;  // the window session written as a script
     std::string play;    // a script played in the window
     std::optional<TimelapseRequest> timelapse;
+    std::optional<ShareAddress> share;  // the window session streamed to a server
+    std::optional<WatchAddress> watch;  // a shared session shown as it is painted
+    bool headless = false;              // with watch: no window
+    std::string end_shot;               // with watch and headless: the last screen
     bool help = false;
     bool version = false;
 };

@@ -28,6 +28,10 @@ ScriptRunEnd run_on_script(Run& run, ScriptFeed& feed, const PassWatcher& watche
             fed = feed.finish(input, run.framebuffer);
         else
             fed = feed.feed(input, outcome.kind == Outcome::Kind::wants_key, run.framebuffer);
+        if (fed == ScriptFeed::Fed::waiting) {
+            feed.wait_for_lines();
+            continue;
+        }
         if (fed != ScriptFeed::Fed::ready || outcome.ended()) {
             if (watcher.at_end) watcher.at_end(run.framebuffer, run.program.passes_run());
             if (fed == ScriptFeed::Fed::shot_failed) return {ScriptRunEnd::Kind::shot_failed, feed.error()};

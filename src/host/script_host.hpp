@@ -34,7 +34,8 @@ struct PassWatcher {
 
 // The headless host: runs the program on a script, the passes it grants at once (one at a time
 // when watched), until the program ends (the rest of the script is then carried out: a last
-// shot, say) or the script runs out while the program still waits for input.
+// shot, say) or the script runs out while the program still waits for input. Lines that come
+// as it runs are waited for.
 ScriptRunEnd run_on_script(Run& run, ScriptFeed& feed, const PassWatcher& watcher = {});
 
 // The picture a recording says its run opened, if it says so.

@@ -21,6 +21,9 @@ namespace ravelpix {
 
 namespace {
 
+// Passes run at a look while a played script's lines wait to be carried out.
+constexpr long catch_up_passes = 2000;
+
 std::uint16_t button_bit(std::uint8_t sdl_button) {
     switch (sdl_button) {
     case SDL_BUTTON_LEFT:
@@ -340,9 +343,13 @@ void SdlHost::stop_playing(Run& run) {
 }
 
 std::optional<WindowEnd> SdlHost::play_passes(Run& run, long passes) {
+    // Behind the lines that have come (a session watched from its start), as fast as it runs.
+    if (m_played && m_played->behind()) passes = std::max(passes, catch_up_passes);
     std::optional<WindowEnd> end;
-    for (; !end && passes > 0; --passes)
+    for (; !end && passes > 0; --passes) {
         end = m_played ? play_pass(run) : step(run, 1);
+        if (m_played && m_played->waiting()) break;
+    }
     return end;
 }
 
@@ -351,6 +358,7 @@ std::optional<WindowEnd> SdlHost::play_passes(Run& run, long passes) {
 std::optional<WindowEnd> SdlHost::play_pass(Run& run) {
     Input& input = run.machine.input;
     const ScriptFeed::Fed fed = m_played->feed(input, false, run.framebuffer);
+    if (fed == ScriptFeed::Fed::waiting) return std::nullopt; // the pass has not come yet
     if (fed == ScriptFeed::Fed::shot_failed) return WindowEnd{WindowEnd::Kind::shot_failed, m_played->error()};
     if (fed == ScriptFeed::Fed::script_failed) return WindowEnd{WindowEnd::Kind::script_failed, m_played->error()};
     if (fed == ScriptFeed::Fed::ran_out) {
@@ -375,6 +383,7 @@ std::optional<WindowEnd> SdlHost::step(Run& run, long passes) {
         // A dialogue waits: the script's keys answer it at once, as long as it has some.
         while (outcome.kind == Outcome::Kind::wants_key && m_played && !m_person.key_waiting()) {
             const ScriptFeed::Fed fed = m_played->feed(input, true, run.framebuffer);
+            if (fed == ScriptFeed::Fed::waiting) break;
             if (fed == ScriptFeed::Fed::shot_failed) return WindowEnd{WindowEnd::Kind::shot_failed, m_played->error()};
             if (fed == ScriptFeed::Fed::script_failed) return WindowEnd{WindowEnd::Kind::script_failed, m_played->error()};
             if (fed == ScriptFeed::Fed::ran_out) {
@@ -406,10 +415,12 @@ std::optional<WindowEnd> SdlHost::step(Run& run, long passes) {
 void SdlHost::sleep(const Run& run, const Outcome& outcome) {
     const bool waits = outcome.kind == Outcome::Kind::wants_key;
     // A played script answers at once; the person's key at the next look.
-    if (waits && m_played) return;
+    if (waits && m_played && !m_played->waiting()) return;
     const std::uint64_t now = SDL_GetPerformanceCounter();
     const bool idle_now = !waits && m_pass_interval != 0 && idle(run);
     std::uint64_t wake = waits ? now + m_frequency : m_pass_interval == 0 ? now : m_next_pass;
+    // Lines still to come are looked for every few milliseconds.
+    if (m_played && m_played->waiting()) wake = std::min(wake, now + m_frequency / 500);
     if (idle_now) wake = std::max(wake, next_clock_second(now));
     if (wake <= now) return;
     if (run.framebuffer.changed()) {

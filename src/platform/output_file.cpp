@@ -94,7 +94,7 @@ void OutputFile::release_signals() {
 std::optional<FileError> OutputFile::open_output(const std::string& path) {
     abandon();
     if (path.empty() || path.back() == '/') return FileError{"Bad file name"};
-    const ResolvedPath resolved = follow_links(path);
+    const ResolvedPath resolved = follow_links(m_in_current_folder ? path.substr(path.rfind('/') + 1) : path);
     if (resolved.error) return FileError{file_error_message(resolved.error)};
     hold_signals();
     if (auto error = create_temporary(resolved.path)) {

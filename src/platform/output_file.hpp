@@ -69,6 +69,9 @@ class OutputFile : public LineSink {
     int take_locked_fd();
     // Tells watcher of every file this puts in place from now on.
     void watch(SavedFileWatcher* watcher) { m_watcher = watcher; }
+    // From now on every file lands in the current folder under its own name, wherever its
+    // path points: for runs whose names someone else typed (a watched session).
+    void keep_in_current_folder() { m_in_current_folder = true; }
 
   private:
     std::optional<FileError> create_temporary(const std::string& target);
@@ -88,6 +91,7 @@ class OutputFile : public LineSink {
     bool m_replaces = false;
     std::string m_target;
     std::string m_given_path;
+    bool m_in_current_folder = false;
     std::string m_temp_path;
     std::string m_buffer;
     int m_error = 0;

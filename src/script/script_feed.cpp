@@ -15,6 +15,7 @@ ScriptFeed::Fed ScriptFeed::step(Input& input, const Framebuffer& framebuffer) {
     }
     const std::optional<ScriptCommand> next = m_source.next();
     if (!next) {
+        if (m_source.waiting()) return Fed::waiting;
         if (m_source.error().empty()) return Fed::ran_out;
         m_error = m_source.error();
         return Fed::script_failed;
@@ -100,8 +101,13 @@ ScriptFeed::Fed ScriptFeed::feed(Input& input, bool for_key, const Framebuffer& 
 }
 
 ScriptFeed::Fed ScriptFeed::finish(Input& input, const Framebuffer& framebuffer) {
-    for (;;)
-        if (const Fed fed = step(input, framebuffer); fed != Fed::ready) return fed == Fed::ran_out ? Fed::ready : fed;
+    for (;;) {
+        const Fed fed = step(input, framebuffer);
+        if (fed == Fed::waiting)
+            wait_for_lines();
+        else if (fed != Fed::ready)
+            return fed == Fed::ran_out ? Fed::ready : fed;
+    }
 }
 
 } // namespace ravelpix

@@ -17,8 +17,9 @@ namespace ravelpix {
 class ScriptFeed {
   public:
     // script_failed: the file could no longer be read or no longer parses where it was read;
-    // not_exact: the run did not make what the recording's digest says its run made.
-    enum class Fed { ready, ran_out, shot_failed, script_failed, not_exact };
+    // not_exact: the run did not make what the recording's digest says its run made;
+    // waiting: the next line of a script that comes as it runs has not come yet.
+    enum class Fed { ready, ran_out, shot_failed, script_failed, not_exact, waiting };
     // What of the run differs from a digest line's text, if anything.
     using DigestCheck = std::function<std::optional<std::string>(const std::string& recorded)>;
 
@@ -27,8 +28,15 @@ class ScriptFeed {
 
     // Carries out commands until a pass is granted (for_key false) or a key is queued.
     Fed feed(Input& input, bool for_key, const Framebuffer& framebuffer);
-    // Carries out what is left once the program has ended (a last shot, say).
+    // Carries out what is left once the program has ended (a last shot, say), waiting for
+    // lines still to come.
     Fed finish(Input& input, const Framebuffer& framebuffer);
+    // Until the line it waits for has come.
+    void wait_for_lines() { m_source.wait_for_lines(); }
+    // Whether lines that came are still to be carried out: the run is behind them.
+    bool behind() const { return m_source.lines_waiting(); }
+    // Whether the last command asked for has not come yet.
+    bool waiting() const { return m_source.waiting(); }
 
     // The picture of the next recorded drop the program reads: a drop of the empty path.
     OpenedPicture take_dropped();

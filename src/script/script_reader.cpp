@@ -42,7 +42,55 @@ ScriptSource::ScriptSource(std::vector<ScriptCommand> commands) : m_commands(std
 ScriptSource::ScriptSource(std::unique_ptr<RegularFile> file)
     : m_file(std::move(file)), m_lines(std::make_unique<TextLines>(*m_file, max_script_line)) {}
 
+ScriptSource::ScriptSource(LineFeed& lines) : m_feed(&lines) {}
+
+const ScriptCommand* ScriptSource::peek() {
+    if (!m_ahead) m_ahead = next();
+    return m_ahead ? &*m_ahead : nullptr;
+}
+
+void ScriptSource::wait_for_lines() {
+    if (m_feed) m_feed->wait();
+}
+
+std::optional<ScriptCommand> ScriptSource::next_fed() {
+    m_waiting = false;
+    if (!m_error.empty()) return std::nullopt;
+    try {
+        for (;;) {
+            switch (m_feed->next(m_line)) {
+            case LineFeed::Next::not_yet:
+                m_waiting = true;
+                return std::nullopt;
+            case LineFeed::Next::ended:
+                return std::nullopt;
+            case LineFeed::Next::failed:
+                m_error = m_feed->error();
+                return std::nullopt;
+            case LineFeed::Next::line:
+                break;
+            }
+            std::optional<ScriptCommand> command = parse_script_line(m_line);
+            if (m_line.number == 1 && !(command && command->kind == ScriptCommand::Kind::recording)) {
+                m_error = "line 1: this is no recording: its first line is not 'recording FORMAT PASS_RATE'";
+                return std::nullopt;
+            }
+            if (!command) continue;
+            if (std::optional<std::string> misplaced = m_facts.note(*command)) {
+                m_error = std::move(*misplaced);
+                return std::nullopt;
+            }
+            return command;
+        }
+    } catch (const ScriptError& error) {
+        m_error = error.what();
+    }
+    return std::nullopt;
+}
+
 std::optional<ScriptCommand> ScriptSource::next() {
+    if (m_ahead) return std::exchange(m_ahead, std::nullopt);
+    if (m_feed) return next_fed();
     if (!m_lines) {
         if (m_next >= m_commands.size()) return std::nullopt;
         return std::move(m_commands[m_next++]); // each is carried out once

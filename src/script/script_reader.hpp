@@ -7,6 +7,7 @@
 
 #include "platform/regular_file.hpp"
 #include "platform/text_lines.hpp"
+#include "script/line_feed.hpp"
 #include "script/script.hpp"
 
 namespace ravelpix {
@@ -29,11 +30,22 @@ class ScriptSource {
   public:
     // A script already parsed, as the tests write them.
     ScriptSource(std::vector<ScriptCommand> commands);
+    // A recording whose lines come as it runs (a watched session), read with the limits of a
+    // script file; it starts with a recording's first line.
+    explicit ScriptSource(LineFeed& lines);
 
     // The next command, or nothing at the end of the script. A file that no longer parses
     // or can no longer be read where it is read again ends there; error() says why.
     std::optional<ScriptCommand> next();
     const std::string& error() const { return m_error; }
+    // The next command, left to come next; nothing when next() would give none now.
+    const ScriptCommand* peek();
+    // Whether next() gave nothing because the next line has not come yet.
+    bool waiting() const { return m_waiting; }
+    // Until a line that comes has come (no more than a return for a script that is all there).
+    void wait_for_lines();
+    // Whether lines that came are still to be read.
+    bool lines_waiting() const { return m_feed && m_feed->lines_waiting(); }
     // The picture of the script's first 'opened' line (the picture a recorded run opened),
     // or nothing.
     const std::shared_ptr<const OpenedPicture>& first_opened() const { return m_facts.first_opened; }
@@ -47,11 +59,15 @@ class ScriptSource {
   private:
     friend std::variant<ScriptSource, std::string> open_script(const std::string& path);
     ScriptSource(std::unique_ptr<RegularFile> file);
+    std::optional<ScriptCommand> next_fed();
 
     std::vector<ScriptCommand> m_commands;
     std::size_t m_next = 0;
     std::unique_ptr<RegularFile> m_file;
     std::unique_ptr<TextLines> m_lines;
+    LineFeed* m_feed = nullptr;
+    bool m_waiting = false;
+    std::optional<ScriptCommand> m_ahead; // peeked at
     TextLine m_line; // kept, so its text's room is too
     std::string m_error;
     ScriptFacts m_facts;
