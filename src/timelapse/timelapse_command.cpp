@@ -11,6 +11,7 @@
 #include "host/script_host.hpp"
 #include "platform/output_file.hpp"
 #include "timelapse/timelapse.hpp"
+#include "timelapse/timelapse_replay.hpp"
 
 namespace ravelpix {
 
@@ -70,42 +71,28 @@ int run_timelapse(const TimelapseRequest& request, std::optional<OpenedPicture> 
         std::cerr << "ravelpix: cannot write " << request.output << ": " << error->message << "\n";
         return 1;
     }
-    const long granted = commands->granted();
-    TimelapseOptions options;
-    options.pass_rate = request.pass_rate.value_or(commands->recorded_pass_rate().value_or(default_pass_rate));
+    const TimelapseOptions options =
+        timelapse_options(*commands, {request.speed, request.canvas_only, request.pass_rate});
     if (options.pass_rate == 0) {
         std::cerr << "ravelpix: " << request.script
                   << " was recorded unpaced (pass rate 0): say how fast it went with --pass-rate N\n";
         return 2;
     }
-    options.speed = request.speed ? *request.speed : default_timelapse_speed(granted, options.pass_rate);
-    options.canvas_only = request.canvas_only;
-
-    // A recording carries the picture its run opened; one named on the command line wins.
-    if (!opened && commands->first_opened()) opened = *commands->first_opened();
-    const bool digest = commands->has_digest();
-    ScriptFeed feed(std::move(*commands));
-    const auto run = std::make_unique<Run>(RunSetup{nullptr, std::move(opened), nullptr, feed.reader(), digest});
-    if (digest) check_against_digest(feed, *run);
-    Timelapse timelapse(options);
-    std::string gif;
-    int status = 0;
+    ReplayedTimelapse replayed;
     {
-        Progress progress(granted);
-        const PassWatcher watcher{[&](const Framebuffer& framebuffer, long passes) {
-                                      timelapse.show(framebuffer, passes);
-                                      progress.update(passes);
-                                  },
-                                  [&](const Framebuffer&, long passes) { gif = timelapse.finish(passes); }};
+        Progress progress(commands->granted());
         // A GIF that cannot be built (out of memory) ends the replay where it is: the watcher
         // is called between the program's runs, so only the host's loop is left behind.
         try {
-            status = script_end_status(request.script, run_on_script(*run, feed, watcher));
+            replayed = replay_timelapse(std::move(*commands), options, std::move(opened), nullptr,
+                                        [&progress](long passes) { progress.update(passes); });
         } catch (const GifError& error) {
             std::cerr << "ravelpix: " << request.output << ": " << error.what() << "\n";
             return 1;
         }
     }
+    const std::string& gif = replayed.gif;
+    const int status = script_end_status(request.script, replayed.end);
     // A recording cut short still makes its time-lapse up to where it ends, and one that did
     // not replay exactly the film of what its replay showed.
     if (status != 0 && status != 3 && status != not_exact_status) return status;

@@ -1,0 +1,35 @@
+#pragma once
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "formats/opening.hpp"
+#include "host/script_host.hpp"
+#include "platform/file_calls.hpp"
+#include "script/script_reader.hpp"
+#include "timelapse/timelapse.hpp"
+
+namespace ravelpix {
+
+// How a time-lapse of a script is to be made; what is left out is as the script says.
+struct TimelapseChoice {
+    std::optional<int> speed;     // none: the default speed for the passes the script grants
+    bool canvas_only = false;
+    std::optional<int> pass_rate; // none: the recording's, or the default for a script without one
+};
+
+// The options a time-lapse of this script is made with.
+TimelapseOptions timelapse_options(const ScriptSource& source, const TimelapseChoice& choice);
+
+// A script replayed as --script replays it (on opened, else on the picture its recording
+// opened; its saves through file_calls, none: the system's), and the animated GIF of what the
+// screen showed, up to where the replay ended. progress hears the passes as they run.
+struct ReplayedTimelapse {
+    ScriptRunEnd end;
+    std::string gif;
+};
+ReplayedTimelapse replay_timelapse(ScriptSource source, const TimelapseOptions& options,
+                                   std::optional<OpenedPicture> opened, FileCalls* file_calls,
+                                   const std::function<void(long passes)>& progress = {});
+
+} // namespace ravelpix
