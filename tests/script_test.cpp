@@ -437,6 +437,41 @@ TEST(ScriptRun, ARecordingSoFarReplaysToWhereItsRunStandsAndGoesOnUnchanged) {
     std::filesystem::current_path(previous);
 }
 
+// A line the host told the prompt box in a pass is a notice line before that pass: a replay
+// tells it there too, shown once the button is up, gone at the next press; its recording says
+// it where the run took it.
+TEST(ScriptRun, ANoticeToldMidRunShowsWhereItWasTakenAndIsRecordedThere) {
+    const std::string told = "clock 10:00:00\nmove 100 100\npass 2\ndown\npass 2\nnotice \"First\\x0aSecond\"\npass 3\n";
+    const auto prompt = [](const Framebuffer& framebuffer) {
+        std::string rows;
+        for (const int row : {prompt_question_row, prompt_name_row}) {
+            const std::string text = testing::text_row(framebuffer, row).substr(prompt_column - 1);
+            rows += text.substr(0, text.find('?')) + "|";
+        }
+        return rows;
+    };
+    const struct {
+        std::string script;
+        const char* shown;
+        bool taken;
+    } cases[] = {
+        {told, "||", false}, // not within a stroke
+        {told + "up\npass\n", "First|Second|", true},
+        {told + "up\npass 5\ndown\npass\n", "||", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        RecordedRun recorded(c.script);
+        run_on_script(*recorded.run, recorded.feed);
+        EXPECT_EQ(prompt(recorded.run->framebuffer), c.shown);
+        const std::string recording = recorded.so_far();
+        EXPECT_EQ(recording.find("up left\nnotice \"First\\x0aSecond\"\npass") != std::string::npos, c.taken)
+            << recording;
+        const auto [end, screen] = replayed_screen(recording);
+        EXPECT_TRUE(std::equal(screen.begin(), screen.end(), recorded.run->framebuffer.data()));
+    }
+}
+
 TEST(ScriptRun, AWatchedRunSeesTheStartOfEveryPassAndEndsAsAnUnwatchedOne) {
     const struct {
         const char* name;

@@ -200,6 +200,12 @@ class LineParser {
             else
                 opened.picture = picture(rest);
             command.picture = std::make_shared<const OpenedPicture>(std::move(opened));
+        } else if (verb == "notice") {
+            // notice "LINE": a line the run's host put in the prompt box.
+            command.kind = K::notice;
+            std::string_view rest = m_text.substr(verb.size());
+            command.text = quoted_text(rest);
+            if (!trimmed_end(rest).empty()) fail("'notice' takes one quoted line");
         } else if (verb == "recording") {
             arity(2, 2);
             command.kind = K::recording;

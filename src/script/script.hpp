@@ -16,7 +16,8 @@ namespace ravelpix {
 // One line of a script.
 struct ScriptCommand {
     enum class Kind {
-        move, down, up, pass, idle, key, type, clock, shot, close, drop, droptext, dropped, opened, recording, digest
+        move, down, up, pass, idle, key, type, clock, shot, close, drop, droptext, dropped, opened, recording, digest,
+        notice
     };
     Kind kind = Kind::close;
     int line = 0;
@@ -25,7 +26,7 @@ struct ScriptCommand {
     int count = 0;             // pass; idle: seconds; clock: seconds since midnight; recording: its format
     int each = 0;              // idle: passes in each second; recording: the pass rate it was made at
     std::vector<Key> keys;     // key, type
-    std::string text;          // shot, drop: the file; digest: what the run made (see RunDigest)
+    std::string text;          // shot, drop: the file; digest: what the run made (see RunDigest); notice: its line
     // dropped, opened: the picture as the recorded run read it (or why it could not).
     std::shared_ptr<const OpenedPicture> picture;
 };

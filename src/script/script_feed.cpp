@@ -69,6 +69,9 @@ ScriptFeed::Fed ScriptFeed::step(Input& input, const Framebuffer& framebuffer) {
         m_dropped.push_back(command.picture);
         input.post_drop({});
         break;
+    case K::notice: // shown by the pass that takes it
+        input.post_notice(command.text);
+        break;
     case K::opened: // taken when the run was put together
     case K::recording: // taken when the script was checked
         break;
