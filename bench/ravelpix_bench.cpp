@@ -114,15 +114,19 @@ BENCHMARK(BM_replay_minute)->Unit(benchmark::kMillisecond);
 void BM_timelapse_minute(benchmark::State& bench) {
     const std::vector<ScriptCommand> commands = parse_script(minute_script());
     TimelapseOptions options;
-    options.speed = default_timelapse_speed(granted_passes(commands), options.pass_rate);
+    options.speed = default_timelapse_speed(pace_of(commands), options.pass_rate);
     std::size_t bytes = 0;
     for (auto _ : bench) {
         const auto run = std::make_unique<Run>(RunSetup{});
         ScriptFeed feed(commands);
         Timelapse timelapse(options);
-        run_on_script(*run, feed,
-                      {[&](const Framebuffer& shown, long passes) { timelapse.show(shown, passes); },
-                       [&](const Framebuffer&, long passes) { bytes = timelapse.finish(passes).size(); }});
+        run_on_script(
+            *run, feed,
+            {[&](Framebuffer& shown, long passes) {
+                 timelapse.show(shown, passes, shown.changed_area());
+                 shown.clear_changed();
+             },
+             [&](const Framebuffer&, long passes) { bytes = timelapse.finish(passes, run->screen_as_left()).size(); }});
     }
     bench.counters["speed"] = options.speed;
     bench.counters["KB"] = static_cast<double>(bytes) / 1000;

@@ -24,7 +24,11 @@ struct FileCloser {
 // What a window run's end says on standard error, and its exit status. Every end but the
 // farewell writes the recovery copy; the status says whether the copy holds the canvas.
 int report(const WindowEnd& end, RecoveryCopy* keeper, const Framebuffer& framebuffer) {
-    if (end.kind == WindowEnd::Kind::finished) return 0;
+    if (end.kind == WindowEnd::Kind::finished) {
+        // An exit offer answered without a save or a no keeps the copy: say where it is.
+        if (keeper) std::cerr << keeper->unsaved_message();
+        return 0;
+    }
     if (end.kind == WindowEnd::Kind::not_exact) {
         std::cerr << "ravelpix: " << end.message << "\n";
         return not_exact_status;
@@ -55,6 +59,8 @@ int run_window(const Options& options, std::optional<OpenedPicture> opened) {
     if (!options.play.empty()) {
         std::optional<ScriptSource> source = load_script(options.play);
         if (!source) return 2;
+        // As a replay does: the recorded run's picture, unless one is named.
+        if (!opened && source->first_opened()) opened = *source->first_opened();
         // A recording plays at the pace it was made at.
         if (!options.pass_rate_given && source->recorded_pass_rate())
             window_options.pass_rate = *source->recorded_pass_rate();
@@ -103,12 +109,13 @@ int run_window(const Options& options, std::optional<OpenedPicture> opened) {
     std::optional<Recorder> recorder;
     if (record_file) recorder.emplace(record_file.get(), record, window_options.pass_rate);
     if (shared) shared->start();
-    // A recording carries the pictures as the run read them, so its replay needs no file.
-    PictureReader reader = open_picture;
+    // A played recording's drops are the pictures it carries. A recording carries the pictures
+    // as the run read them, so its replay needs no file.
+    PictureReader reader = played ? played->reader() : PictureReader(open_picture);
     if (recorder) {
         if (opened) recorder->opened(*opened);
-        reader = [&recorder](const std::string& path) {
-            OpenedPicture read = open_picture(path);
+        reader = [&recorder, read_file = std::move(reader)](const std::string& path) {
+            OpenedPicture read = read_file(path);
             recorder->picture_read(path, read);
             return read;
         };
@@ -120,6 +127,7 @@ int run_window(const Options& options, std::optional<OpenedPicture> opened) {
     if (watch) run->machine.output.keep_in_current_folder();
     run->session.start_notice = recovery.start_line();
     if (shared && run->session.start_notice.empty()) run->session.start_notice = shared->start_line();
+    if (recorder && !run->session.start_notice.empty()) recorder->notice(run->session.start_notice);
     if (recorder) run->machine.input.watch(&*recorder);
     WindowEnd end = window->run(*run, keeper, played ? &*played : nullptr);
     if (end.kind == WindowEnd::Kind::script_failed || end.kind == WindowEnd::Kind::not_exact)

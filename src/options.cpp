@@ -6,7 +6,8 @@ namespace ravelpix {
 
 const char* const usage_text =
     "Usage: ravelpix [OPTION]... [PICTURE]\n"
-    "  or:  ravelpix --timelapse OUT.gif [--speed N] [--canvas] SCRIPT [PICTURE]\n"
+    "  or:  ravelpix --timelapse OUT.gif [--speed N] [--canvas] [--hold SECONDS]\n"
+    "                [--pass-rate N] SCRIPT [PICTURE]\n"
     "  or:  ravelpix --watch nats://HOST:PORT/SESSION [--headless [--end-shot FILE.png]]\n"
     "A paint program for a 640 x 480, 16-colour screen that saves pictures as image programs.\n"
     "PICTURE, an image program (.bas) or a PNG, is on the canvas from the start.\n"
@@ -30,8 +31,10 @@ const char* const usage_text =
     "                  showed, each frame as long as it stood at the pass rate the recording\n"
     "                  names (or --pass-rate); nothing new but the clock: 1 s at most\n"
     "  --speed N       the time-lapse runs N times faster than the recording (default: at most\n"
-    "                  30 s in all; never more than 50 frames a second)\n"
+    "                  30 s, a pause counted as its 1 s; never more than 50 frames a second)\n"
     "  --canvas        the time-lapse shows the 201 x 201 canvas alone\n"
+    "  --hold SECONDS  how long the time-lapse's last frame, the screen the run left, stays\n"
+    "                  (default 2)\n"
     "  --help          show this help and exit\n"
     "  --version       show the version and exit\n"
     "  --              the end of the options: what follows is the picture, whatever its name\n"
@@ -44,8 +47,9 @@ const char* const usage_text =
     "(a character, esc enter backspace tab space hash, up down left right home end del ins\n"
     "pgup pgdn f1..f12, ctrl+z ctrl+y ctrl+shift+z and ctrl+ any letter, close), type TEXT,\n"
     "clock HH:MM:SS, idle SECONDS PASSES, shot FILE, drop FILE, close; recordings also carry\n"
-    "the pictures they read (opened, dropped), their format and pass rate first (recording)\n"
-    "and what their run made last (digest). See ravelpix(1).\n"
+    "the pictures they read (opened, dropped), the start's line in the prompt box (notice),\n"
+    "their format and pass rate first (recording) and what their run made last (digest).\n"
+    "See ravelpix(1).\n"
     "\n"
     "Exit status: 0 at the normal end of a run; 1 when no window can be opened, a screenshot\n"
     "cannot be written, the recording cannot be written, or the time-lapse cannot be written\n"
@@ -65,6 +69,21 @@ std::optional<int> whole_number(const std::string& text, int low, int high) {
     return value;
 }
 
+constexpr int max_hold_cs = 60000;
+
+// Seconds with at most two decimals, as hundredths, from 0 to high_cs.
+std::optional<int> hundredths(const std::string& text, int high_cs) {
+    const std::size_t point = text.find('.');
+    const std::string whole = text.substr(0, point);
+    std::string fraction = point == std::string::npos ? "" : text.substr(point + 1);
+    if (whole.empty() || fraction.size() > 2 || (point != std::string::npos && fraction.empty())) return std::nullopt;
+    fraction.resize(2, '0');
+    const std::optional<int> seconds = whole_number(whole, 0, high_cs / 100);
+    const std::optional<int> parts = whole_number(fraction, 0, 99);
+    if (!seconds || !parts || *seconds * 100 + *parts > high_cs) return std::nullopt;
+    return *seconds * 100 + *parts;
+}
+
 } // namespace
 
 ParsedOptions parse_options(const std::vector<std::string>& arguments) {
@@ -72,6 +91,7 @@ ParsedOptions parse_options(const std::vector<std::string>& arguments) {
     TimelapseRequest timelapse;
     std::vector<std::string> files;
     bool options_ended = false;
+    bool hold_given = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         auto value = [&]() -> const std::string* { return i + 1 < arguments.size() ? &arguments[++i] : nullptr; };
@@ -128,6 +148,12 @@ ParsedOptions parse_options(const std::vector<std::string>& arguments) {
             timelapse.speed = *number;
         } else if (argument == "--canvas") {
             timelapse.canvas_only = true;
+        } else if (argument == "--hold") {
+            const std::string* text = value();
+            const std::optional<int> cs = text ? hundredths(*text, max_hold_cs) : std::nullopt;
+            if (!cs) return {std::nullopt, "--hold takes seconds from 0 to 600, in hundredths at most (2.5)"};
+            timelapse.hold_cs = *cs;
+            hold_given = true;
         } else {
             return {std::nullopt, "unknown option '" + argument + "'"};
         }
@@ -142,7 +168,8 @@ ParsedOptions parse_options(const std::vector<std::string>& arguments) {
     if (options.share && (!options.script.empty() || !timelapse.output.empty()))
         return {std::nullopt, "--share streams a window session: no --script or --timelapse with it"};
     if (timelapse.output.empty()) {
-        if (timelapse.speed || timelapse.canvas_only) return {std::nullopt, "--speed and --canvas go with --timelapse"};
+        if (timelapse.speed || timelapse.canvas_only || hold_given)
+            return {std::nullopt, "--speed, --canvas and --hold go with --timelapse"};
         if (files.size() > 1) return {std::nullopt, "one picture at a time: '" + files[0] + "' and '" + files[1] + "'"};
         if (!files.empty()) options.picture = files[0];
         if (!options.script.empty() && (!options.record.empty() || !options.play.empty()))

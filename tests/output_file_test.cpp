@@ -38,6 +38,39 @@ TEST(OutputFile, WritesLinesWithCrLfAndReplacesAnOlderFileWhole) {
     EXPECT_EQ(folder.entries(), 1u);
 }
 
+// Files that go nowhere: a save succeeds and leaves the folder as it was, an older file of the
+// name included; where no file could be made, it fails as a real one would.
+TEST(OutputFile, ThroughDiscardingCallsNothingReachesTheDisk) {
+    TempFolder folder;
+    write_file(folder.path("old.bas"), "older");
+    std::filesystem::create_directory(folder.path("shut"));
+    std::filesystem::permissions(folder.path("shut"),
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    const struct {
+        std::string path;
+        const char* message; // none: it succeeds
+    } cases[] = {
+        {folder.path("new.bas"), nullptr},
+        {folder.path("old.bas"), nullptr},
+        {folder.path("missing/pic.bas"), "Path not found"},
+        {folder.path("shut/pic.bas"), ::geteuid() == 0 ? nullptr : "Permission denied"},
+    };
+    for (const auto& c : cases) {
+        DiscardingFileCalls nowhere;
+        OutputFile file(nowhere);
+        std::optional<FileError> error = file.open_output(c.path);
+        if (!error) {
+            file.write_line("DATA 0");
+            error = file.close_file();
+        }
+        EXPECT_EQ(error ? error->message : "", c.message ? c.message : "") << c.path;
+    }
+    EXPECT_EQ(read_file(folder.path("old.bas")), "older");
+    EXPECT_EQ(folder.entries(), 2u);
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path("shut")));
+    std::filesystem::permissions(folder.path("shut"), std::filesystem::perms::owner_all);
+}
+
 TEST(OutputFile, ReportsFailuresInTheUsersWordsAndLeavesNothingBehind) {
     TempFolder folder;
     write_file(folder.path("plain.txt"), "a file, not a folder");

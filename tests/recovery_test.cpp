@@ -298,29 +298,62 @@ TEST(Recovery, ACutShortEndTellsWhatTheFileHolds) {
     }
 }
 
-TEST(Recovery, TheExitOfferEndsTheCopyAndAClosedOfferKeepsIt) {
+// The copy goes only with a completed save or a no; any other answer keeps the canvas as it
+// stood at the offer (nothing had written it before) and says where it is; so does a close.
+TEST(Recovery, TheExitOfferEndsTheCopyOnlyWithASaveOrANo) {
+    TempFolder folder;
+    const std::string paint = "move 100 100\ndown\npass\nup\npass\nkey esc\npass\n";
+    const std::string saved_as = folder.path("Saved");
     struct Case {
-        const char* script;
+        std::string what, script;
         RunEnd end;
         bool kept;
     };
     const Case cases[] = {
-        {"move 100 100\ndown\npass\nup\npass\nkey esc\npass\ntype n\nkey enter\nkey space\n", RunEnd::finished, false},
-        {"move 100 100\ndown\npass\nup\npass\nkey esc\npass\nclose\n", RunEnd::abandoned, true},
+        {"n", paint + "type n\nkey enter\nkey space\n", RunEnd::finished, false},
+        {"N", paint + "type N\nkey enter\nkey space\n", RunEnd::finished, false},
+        {"a save", paint + "type y\nkey enter\ntype " + saved_as + "\nkey enter\nkey space\n", RunEnd::finished, false},
+        {"a failed save, then n",
+         paint + "type y\nkey enter\ntype " + folder.path("none/x") + "\nkey enter\ntype n\nkey enter\nkey space\n",
+         RunEnd::finished, false},
+        {"Y", paint + "type Y\nkey enter\nkey space\n", RunEnd::finished, true},
+        {"yes", paint + "type yes\nkey enter\nkey space\n", RunEnd::finished, true},
+        {"nothing", paint + "key enter\nkey space\n", RunEnd::finished, true},
+        {"a close", paint + "close\n", RunEnd::abandoned, true},
     };
     for (const Case& c : cases) {
-        TempFolder folder;
+        SCOPED_TRACE(c.what);
         const std::string path = folder.path("recovery-1.bas");
         testing::ProgramRun program(c.script);
         RecoveryCopy copy(folder.root().string(), path, Picture{});
         program.session.recovery = &copy;
-        ASSERT_TRUE(program.run()) << c.script;
+        ASSERT_TRUE(program.run());
         EXPECT_EQ(program.run_->program.run(0).kind,
-                  c.end == RunEnd::finished ? Outcome::Kind::finished : Outcome::Kind::abandoned)
-            << c.script;
+                  c.end == RunEnd::finished ? Outcome::Kind::finished : Outcome::Kind::abandoned);
+        if (c.end == RunEnd::abandoned) copy.write_now(program.framebuffer);
+        ASSERT_EQ(std::filesystem::exists(path), c.kept);
+        const bool told = c.end == RunEnd::finished && c.kept;
+        EXPECT_EQ(copy.unsaved_message(), told ? "ravelpix: the picture was not saved; it is in " + path + "\n" : "");
+        if (!c.kept) continue;
+        const Picture kept = read_back(path);
+        EXPECT_GT(std::count_if(kept.pixels.begin(), kept.pixels.end(), [](std::uint8_t p) { return p != 0; }), 0);
+        // The farewell that followed is not written over it.
         copy.write_now(program.framebuffer);
-        EXPECT_EQ(std::filesystem::exists(path), c.kept) << c.script;
+        EXPECT_EQ(read_back(path), kept);
+        std::filesystem::remove(path);
     }
+}
+
+// An offer answered on a run that changed nothing keeps nothing and says nothing.
+TEST(Recovery, AnUnsavedRunThatChangedNothingLeavesNoCopy) {
+    TempFolder folder;
+    const std::string path = folder.path("recovery-1.bas");
+    testing::ProgramRun program("pass\nkey esc\npass\ntype Y\nkey enter\nkey space\n");
+    RecoveryCopy copy(folder.root().string(), path, Picture{});
+    program.session.recovery = &copy;
+    ASSERT_TRUE(program.run());
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(copy.unsaved_message(), "");
 }
 
 } // namespace

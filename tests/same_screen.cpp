@@ -1,5 +1,6 @@
-// Whether a screenshot (PNG) and a capture of a window at scale 1 (PPM) show the same screen.
-// Usage: same_screen SHOT.png CAPTURE.ppm; prints how many pixels differ.
+// Whether a screenshot (PNG) and a capture of a window at scale 1 (PPM) show the same screen,
+// or the same rectangle of it (both corners included). Usage: same_screen SHOT.png CAPTURE.ppm
+// [LEFT TOP RIGHT BOTTOM]; prints how many pixels differ.
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -7,7 +8,7 @@
 #include "formats/png_image.hpp"
 
 int main(int argc, char** argv) {
-    if (argc != 3) return 2;
+    if (argc != 3 && argc != 7) return 2;
     const ravelpix::RgbImage shot = ravelpix::read_png_rgb(argv[1]);
     std::ifstream in(argv[2], std::ios::binary);
     std::string magic;
@@ -21,9 +22,15 @@ int main(int argc, char** argv) {
     }
     std::string pixels(static_cast<std::size_t>(width) * height * 3, '\0');
     in.read(pixels.data(), static_cast<std::streamsize>(pixels.size()));
+    int left = 0, top = 0, right = width - 1, bottom = height - 1;
+    if (argc == 7)
+        left = std::stoi(argv[3]), top = std::stoi(argv[4]), right = std::stoi(argv[5]), bottom = std::stoi(argv[6]);
     long differing = 0;
-    for (std::size_t i = 0; i < pixels.size(); i += 3)
-        differing += pixels.compare(i, 3, reinterpret_cast<const char*>(shot.rgb.data() + i), 3) != 0;
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x) {
+            const auto i = static_cast<std::size_t>(y * width + x) * 3;
+            differing += pixels.compare(i, 3, reinterpret_cast<const char*>(shot.rgb.data() + i), 3) != 0;
+        }
     std::cout << differing << " pixels differ\n";
     return differing == 0 ? 0 : 1;
 }

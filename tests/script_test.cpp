@@ -149,8 +149,8 @@ TEST(Script, ARecordingNamesItsPassRateOnItsFirstLineOnly) {
     }
 }
 
-// A recording's opened and dropped pictures read back from the file, a line at a time, with
-// names that hold any byte: line ends, quotes, backslashes.
+// A recording's opened and dropped pictures and its start's notice read back from the file, a
+// line at a time, with names that hold any byte: line ends, quotes, backslashes.
 TEST(Script, RecordedPicturesReadBackWithTheirNames) {
     testing::TempFolder folder;
     const std::string path = folder.path("rec.script");
@@ -161,6 +161,7 @@ TEST(Script, RecordedPicturesReadBackWithTheirNames) {
         ASSERT_TRUE(out);
         Recorder recorder(out, path, 500);
         recorder.opened({painted, names[0], {}});
+        recorder.notice("No Recovery Copy: \"x\" \\ \n");
         recorder.pointer_read({1, 2, 0});
         recorder.drop_taken(Drop{"first"});
         recorder.picture_read("first", {Picture{}, names[1], {}});
@@ -177,6 +178,7 @@ TEST(Script, RecordedPicturesReadBackWithTheirNames) {
     ASSERT_TRUE(source.first_opened());
     EXPECT_EQ(source.first_opened()->name, names[0]);
     EXPECT_EQ(source.first_opened()->picture, painted);
+    EXPECT_EQ(source.notice(), "No Recovery Copy: \"x\" \\ \n");
     std::vector<std::shared_ptr<const OpenedPicture>> dropped;
     while (const auto command = source.next())
         if (command->kind == ScriptCommand::Kind::dropped) dropped.push_back(command->picture);
@@ -214,6 +216,8 @@ TEST(Script, RejectsMalformedLinesNamingTheLine) {
         {"recording 1\n", "line 1: 'recording' takes 2 argument(s)"},
         {"digest " + std::string(64, 'a') + " " + std::string(63, 'a') + "\n",
          "line 1: a digest is two SHA-256 sums of 64 hex digits"},
+        {"notice No Copy\n", "line 1: a quoted name was expected"},
+        {"notice \"No Copy\" here\n", "line 1: 'notice' takes one quoted line"},
     };
     for (const Case& c : cases) {
         try {
@@ -346,12 +350,17 @@ TEST(ScriptRun, PaintAndSaveLeavesThePaintedScreenAndBothFiles) {
     EXPECT_EQ(cat.substr(cat.find("\r\n")), pic.substr(pic.find("\r\n")));
 }
 
+// The picture a recording says its run opened, if it says so.
+std::optional<OpenedPicture> opened_by(const ScriptFeed& feed) {
+    const auto& opened = feed.source().first_opened();
+    return opened ? std::optional<OpenedPicture>(*opened) : std::nullopt;
+}
+
 // A run on a script, recorded into memory as the page records: its recording as it stands.
 struct RecordedRun {
     explicit RecordedRun(const std::string& script)
         : feed(parse_script(script)), out(open_memstream(&text, &size)),
-          run(std::make_unique<ravelpix::Run>(RunSetup{nullptr, recorded_opening(parse_script(script)), nullptr,
-                                                       feed.reader(), true})),
+          run(std::make_unique<ravelpix::Run>(RunSetup{nullptr, opened_by(feed), nullptr, feed.reader(), true})),
           recorder(out, "memory", 500) {
         if (run->session.opened) recorder.opened(*run->session.opened);
         run->machine.input.watch(&recorder);
@@ -374,8 +383,7 @@ struct RecordedRun {
 // The screen a replay of a recording ends on, and how it ended.
 std::pair<ScriptRunEnd::Kind, std::vector<std::uint8_t>> replayed_screen(const std::string& recording) {
     ScriptFeed feed(parse_script(recording));
-    const auto run = std::make_unique<ravelpix::Run>(
-        RunSetup{nullptr, recorded_opening(parse_script(recording)), nullptr, feed.reader()});
+    const std::unique_ptr<ravelpix::Run> run = replay_run(feed, std::nullopt);
     const ScriptRunEnd::Kind end = run_on_script(*run, feed).kind;
     return {end, {run->framebuffer.data(), run->framebuffer.data() + screen_width * screen_height}};
 }

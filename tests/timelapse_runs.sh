@@ -19,7 +19,8 @@ check "of many frames" test "$(wc -l <out.txt)" -gt 50
 expect "its frames and delays" 0 identify -format '%T %D %w %h\n' lapse.gif
 check "no frame shorter than 2 cs" test "$(awk '$1 < 2' out.txt | wc -l)" -eq 0
 check "each one left in place" test "$(awk '$2 != "None"' out.txt | wc -l)" -eq 0
-check "all of it under 30 s" test "$(awk '{ t += $1 } END { print t <= 3000 }' out.txt)" -eq 1
+check "all of it under 30 s, and the 2 s that the last frame is held" test "$(awk '{ t += $1 } END { print t <= 3200 }' out.txt)" -eq 1
+check "the last frame held 2 s more than it stood" test "$(tail -n 1 out.txt | cut -d' ' -f1)" -ge 200
 check "each of its two pauses (idle lines) one frame of 1 s" test "$(awk '$1 == 100' out.txt | wc -l)" -eq 2
 
 expect "the canvas alone, faster" 0 "$program" --timelapse canvas.gif --speed 4 --canvas session.script
@@ -27,6 +28,38 @@ expect "identify reads that" 0 identify -regard-warnings canvas.gif
 check "without a warning" test ! -s err.txt
 check "a 201 x 201 animation" test "$(head -n 1 out.txt | grep -c 'GIF 201x201 201x201+0+0')" -eq 1
 check "smaller than the whole screen's" test "$(wc -c <canvas.gif)" -lt "$(wc -c <lapse.gif)"
+
+# The replay writes nothing but the GIF: the script's saves and shots go nowhere, and a file
+# saved there since the recording stays as it is.
+mkdir quiet && cd quiet || exit 1
+printf 'older\n' >Cat.bas
+expect "a script that saves and shoots" 0 "$program" --timelapse quiet.gif "$scripts/paint_and_save.script"
+expect "another one" 0 "$program" --timelapse tools.gif "$scripts/all_tools.script"
+check "writes only the GIFs" test "$(ls -A | grep -v -x -e out.txt -e err.txt | tr '\n' ' ')" = "Cat.bas quiet.gif tools.gif "
+check "leaves the older picture as it was" test "$(cat Cat.bas)" = "older"
+cd .. || exit 1
+
+# A fill four passes before the exit offer, after the last look at the screen: the last frame
+# is the finished screen all the same, as Debian's Pillow reads the GIF (python3-pil is Debian's
+# python3's), held as long as asked.
+printf 'pass 5\nmove 310 250\ndown\npass\nup\nmove 160 130\ndown\npass\nup\npass 3\nmove 320 218\ndown\npass\nup\npass 9\nmove 160 130\ndown\npass\nup\npass 3\nshot finished.png\nkey esc\npass\ntype n\nkey enter\nkey space\n' >fill.script
+"$program" --script fill.script
+last_frame() { # last_frame GIF: the frame count, the last frame's milliseconds and whether it is the shot
+    /usr/bin/python3 - "$1" finished.png <<'EOF'
+import sys
+from PIL import Image
+gif = Image.open(sys.argv[1])
+gif.seek(gif.n_frames - 1)
+same = gif.convert("RGB").tobytes() == Image.open(sys.argv[2]).convert("RGB").tobytes()
+print(gif.n_frames, gif.info["duration"], "finished" if same else "unfinished")
+EOF
+}
+for speed in 1 1000; do
+    expect "a time-lapse of it at speed $speed" 0 "$program" --timelapse fill.gif --speed "$speed" fill.script
+    check "ends on the finished screen, held 2 s" test "$(last_frame fill.gif | cut -d' ' -f2-)" = "2000 finished"
+done
+expect "held 4.5 s" 0 "$program" --timelapse fill.gif --hold 4.5 fill.script
+check "ends on it for 4.5 s" test "$(last_frame fill.gif | cut -d' ' -f2-)" = "4500 finished"
 
 # A picture to paint on, as --script takes one.
 printf 'pass 30\nmove 100 100\ndown\npass 20\nup\npass 400\nkey esc\npass\ntype n\nkey enter\nkey space\n' >on.script
@@ -88,7 +121,12 @@ check "asks for a pass rate" grep -q "unpaced.script was recorded unpaced (pass 
 expect "a speed of 0" 2 "$program" --timelapse x.gif --speed 0 session.script
 expect "a speed that is no number" 2 "$program" --timelapse x.gif --speed fast session.script
 expect "--speed alone" 2 "$program" --speed 2 session.script
-check "says what it goes with" grep -q -- "--speed and --canvas go with --timelapse" err.txt
+check "says what it goes with" grep -q -- "--speed, --canvas and --hold go with --timelapse" err.txt
+expect "--hold alone" 2 "$program" --hold 3 session.script
+for hold in x -1 601 1.234 2. .5; do
+    expect "a hold of $hold" 2 "$program" --timelapse x.gif --hold "$hold" session.script
+done
+check "says what it takes" grep -q -- "--hold takes seconds from 0 to 600" err.txt
 expect "--canvas alone" 2 "$program" --canvas
 expect "no script" 2 "$program" --timelapse x.gif
 expect "two pictures" 2 "$program" --timelapse x.gif session.script Pic.bas Pic.bas

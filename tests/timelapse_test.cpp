@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "formats/gif_code_length.hpp"
 #include "platform/display.hpp"
 #include "platform/random.hpp"
 #include "temp_folder.hpp"
@@ -19,6 +20,7 @@ namespace {
 
 using testing::read_file;
 using testing::TempFolder;
+using testing::write_file;
 
 // ---- Reading a GIF back, with giflib, frame by frame, as a viewer composes it ----
 
@@ -89,6 +91,13 @@ DecodedGif decode_gif(const std::string& bytes) {
             decoded.palette.push_back({c.Red, c.Green, c.Blue});
         }
     }
+    // Colour numbers by palette index, each screen colour named by its levels.
+    std::array<std::uint8_t, 256> colour_of{};
+    for (std::size_t i = 0; i < decoded.palette.size(); ++i)
+        for (std::uint8_t c = 0; c < 16; ++c)
+            if (screen_rgb(c).red == decoded.palette[i].red && screen_rgb(c).green == decoded.palette[i].green &&
+                screen_rgb(c).blue == decoded.palette[i].blue)
+                colour_of[i] = c;
     std::vector<std::uint8_t> canvas(static_cast<std::size_t>(decoded.width * decoded.height), 0);
     for (int i = 0; i < gif->ImageCount; ++i) {
         const SavedImage& image = gif->SavedImages[i];
@@ -100,7 +109,7 @@ DecodedGif decode_gif(const std::string& bytes) {
             for (int x = 0; x < d.Width; ++x) {
                 const GifByteType code = image.RasterBits[y * d.Width + x];
                 if (code != control.TransparentColor)
-                    canvas[static_cast<std::size_t>((d.Top + y) * decoded.width + d.Left + x)] = code;
+                    canvas[static_cast<std::size_t>((d.Top + y) * decoded.width + d.Left + x)] = colour_of[code];
             }
         decoded.frames.push_back({{d.Left, d.Top, d.Left + d.Width - 1, d.Top + d.Height - 1},
                                   control.DelayTime,
@@ -110,6 +119,39 @@ DecodedGif decode_gif(const std::string& bytes) {
     }
     DGifCloseFile(gif, &error);
     return decoded;
+}
+
+// The LZW code of each image as it stands in the file: its first code size and its bytes
+// (without the block lengths).
+struct ImageCode {
+    int code_bits;
+    long bytes;
+};
+
+std::vector<ImageCode> image_codes(const std::string& gif) {
+    std::vector<ImageCode> images;
+    std::size_t at = 13 + (static_cast<std::uint8_t>(gif[10]) & 0x80 ? 3u << ((gif[10] & 7) + 1) : 0);
+    const auto skip_blocks = [&] {
+        long bytes = 0;
+        while (const auto length = static_cast<std::uint8_t>(gif[at])) {
+            bytes += length;
+            at += 1 + length;
+        }
+        ++at;
+        return bytes;
+    };
+    while (at < gif.size() && gif[at] != 0x3b) {
+        if (gif[at] == 0x21) {
+            at += 2;
+            skip_blocks();
+            continue;
+        }
+        const auto flags = static_cast<std::uint8_t>(gif[at + 9]);
+        at += 10 + (flags & 0x80 ? 3u << ((flags & 7) + 1) : 0);
+        const int code_bits = gif[at++];
+        images.push_back({code_bits, skip_blocks()});
+    }
+    return images;
 }
 
 // ---- What a time-lapse must show, worked out from the screens at its frame times ----
@@ -191,18 +233,26 @@ std::vector<ExpectedFrame> expected_frames(const std::vector<Screen>& sampled, i
     return frames;
 }
 
-void expect_frames(const DecodedGif& gif, const std::vector<Screen>& sampled,
-                   const std::vector<ExpectedFrame>& expected) {
+// The frames, then the screen the run left, held: in a frame of its own, or by the last frame
+// when that shows it already.
+void expect_frames(const DecodedGif& gif, const std::vector<Screen>& sampled, std::vector<ExpectedFrame> expected,
+                   const Screen& left, int hold_cs = 200) {
+    if (!expected.empty() && sampled[expected.back().screen] == left)
+        expected.back().delay_cs += hold_cs;
+    else
+        expected.push_back({sampled.size(), std::max(hold_cs, 2)});
     ASSERT_EQ(gif.frames.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
-        const Screen& want = sampled[expected[i].screen];
+        const bool last = expected[i].screen == sampled.size();
+        const Screen& want = last ? left : sampled[expected[i].screen];
         const Screen& got = gif.frames[i].composed;
         const auto differs = std::mismatch(want.begin(), want.end(), got.begin());
         if (differs.first != want.end()) {
             const auto at = static_cast<int>(differs.first - want.begin());
-            ADD_FAILURE() << "frame " << i << " (screen " << expected[i].screen << ") differs first at ("
-                          << at % gif.width << ", " << at / gif.width << "): " << int(*differs.first) << " wanted, "
-                          << int(*differs.second) << " shown";
+            ADD_FAILURE() << "frame " << i << " ("
+                          << (last ? "the last" : "screen " + std::to_string(expected[i].screen))
+                          << ") differs first at (" << at % gif.width << ", " << at / gif.width
+                          << "): " << int(*differs.first) << " wanted, " << int(*differs.second) << " shown";
             return;
         }
         EXPECT_EQ(gif.frames[i].delay_cs, expected[i].delay_cs) << "frame " << i;
@@ -223,7 +273,7 @@ void paint(Framebuffer& framebuffer, const PixelRect& rect, std::uint8_t colour)
 }
 
 // Shows a screen after every pass, painted as told just before the pass count it names.
-DecodedGif lapse(const std::vector<Paint>& paints, long end, TimelapseOptions options = {}) {
+std::string lapse_file(const std::vector<Paint>& paints, long end, TimelapseOptions options = {}) {
     Timelapse timelapse(options);
     Framebuffer framebuffer;
     std::size_t next = 0;
@@ -232,7 +282,13 @@ DecodedGif lapse(const std::vector<Paint>& paints, long end, TimelapseOptions op
             paint(framebuffer, paints[next].rect, paints[next].colour);
         timelapse.show(framebuffer, pass);
     }
-    return decode_gif(timelapse.finish(end));
+    for (; next < paints.size(); ++next)
+        paint(framebuffer, paints[next].rect, paints[next].colour);
+    return timelapse.finish(end, framebuffer);
+}
+
+DecodedGif lapse(const std::vector<Paint>& paints, long end, TimelapseOptions options = {}) {
+    return decode_gif(lapse_file(paints, end, options));
 }
 
 constexpr PixelRect box{100, 50, 102, 51};
@@ -246,6 +302,10 @@ struct FramesCase {
     long end;
     int speed;
     std::vector<std::pair<PixelRect, int>> frames; // rectangle and delay
+    // Of the last frame, held; none when nothing changed after the last look: then the frame
+    // before is held longer.
+    std::optional<PixelRect> last = std::nullopt;
+    int hold_cs = 200;
 };
 
 TEST(Timelapse, FramesCoverWhatChangedAndLastAsLongAsItStood) {
@@ -278,20 +338,37 @@ TEST(Timelapse, FramesCoverWhatChangedAndLastAsLongAsItStood) {
          1,
          {{whole, 2}, {box, 100}, {{other_box.left, clock_digit.top, clock_digit.right, other_box.bottom}, 20}}},
         {"at the end, a long stretch lasts 1 s too", {{10, box, 4}}, 5000, 1, {{whole, 2}, {box, 100}}},
+        {"a change after the last look is in the last frame", {{99, box, 4}}, 100, 1, {{whole, 20}}, box},
+        {"so is one at the very end, when the run has left its last pass", {{100, box, 4}}, 100, 1, {{whole, 20}}, box},
+        {"the clock too, after a long stretch",
+         {{10, box, 4}, {3050, digit, 15}},
+         3100,
+         1,
+         {{whole, 2}, {box, 100}},
+         digit},
+        {"a hold of its own", {{10, box, 4}}, 100, 1, {{whole, 2}, {box, 18}}, std::nullopt, 450},
+        {"a hold of nothing", {{10, box, 4}}, 100, 1, {{whole, 2}, {box, 18}}, std::nullopt, 0},
+        {"a last frame of its own lasts at least a frame's time", {{99, box, 4}}, 100, 1, {{whole, 20}}, box, 0},
     };
     for (const FramesCase& c : cases) {
         SCOPED_TRACE(c.what);
         TimelapseOptions options;
         options.speed = c.speed;
+        options.hold_cs = c.hold_cs;
         const DecodedGif gif = lapse(c.paints, c.end, options);
-        ASSERT_EQ(gif.frames.size(), c.frames.size());
-        for (std::size_t i = 0; i < c.frames.size(); ++i) {
-            const PixelRect& want = c.frames[i].first;
+        std::vector<std::pair<PixelRect, int>> frames = c.frames;
+        if (c.last)
+            frames.emplace_back(*c.last, std::max(c.hold_cs, 2));
+        else
+            frames.back().second += c.hold_cs;
+        ASSERT_EQ(gif.frames.size(), frames.size());
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            const PixelRect& want = frames[i].first;
             const PixelRect& got = gif.frames[i].rect;
             EXPECT_TRUE(got.left == want.left && got.top == want.top && got.right == want.right &&
                         got.bottom == want.bottom)
                 << "frame " << i << ": " << got.left << "," << got.top << " to " << got.right << "," << got.bottom;
-            EXPECT_EQ(gif.frames[i].delay_cs, c.frames[i].second) << "frame " << i;
+            EXPECT_EQ(gif.frames[i].delay_cs, frames[i].second) << "frame " << i;
         }
     }
 }
@@ -304,9 +381,14 @@ TEST(Timelapse, OneGlobalPaletteOfTheScreenColoursFramesStayInPlaceAndItLoops) {
     EXPECT_EQ(gif.palette_bits, 4);
     ASSERT_EQ(gif.palette.size(), 16u);
     for (int c = 0; c < 16; ++c) {
-        EXPECT_EQ(gif.palette[static_cast<std::size_t>(c)].red, screen_rgb(c).red) << c;
-        EXPECT_EQ(gif.palette[static_cast<std::size_t>(c)].green, screen_rgb(c).green) << c;
-        EXPECT_EQ(gif.palette[static_cast<std::size_t>(c)].blue, screen_rgb(c).blue) << c;
+        const Rgb want = screen_rgb(c);
+        EXPECT_EQ(std::count_if(gif.palette.begin(), gif.palette.end(),
+                                [&](const Rgb& entry) {
+                                    return entry.red == want.red && entry.green == want.green &&
+                                           entry.blue == want.blue;
+                                }),
+                  1)
+            << c;
     }
     EXPECT_TRUE(gif.loops_forever);
     ASSERT_EQ(gif.frames.size(), 3u);
@@ -314,6 +396,50 @@ TEST(Timelapse, OneGlobalPaletteOfTheScreenColoursFramesStayInPlaceAndItLoops) {
         EXPECT_EQ(frame.disposal, DISPOSE_DO_NOT);
         EXPECT_FALSE(frame.own_palette);
     }
+}
+
+// White first in the palette and black next (the pointer's position in the status panel, and
+// the canvas): a frame of those, one more colour and the transparent index codes with 2 bits.
+TEST(Timelapse, FramesAreCodedWithTheFewestBitsTheirPaletteIndicesNeed) {
+    const std::string file = lapse_file({{25, box, 15}, {45, other_box, 1}, {65, box, 9}}, 100);
+    std::vector<int> bits;
+    for (const ImageCode& image : image_codes(file))
+        bits.push_back(image.code_bits);
+    EXPECT_EQ(bits, (std::vector<int>{2, 2, 2, 4}));
+    EXPECT_EQ(decode_gif(file).frames.size(), 4u);
+}
+
+// The length of code worked out beforehand is the length giflib writes, for frames of runs and
+// noise of every code size, up to a whole screen, whose coder clears its table more than once.
+TEST(Timelapse, TheCodeLengthWorkedOutIsWhatGiflibWrites) {
+    Random random;
+    const auto below = [&](int n) { return static_cast<int>(random.random_unit() * static_cast<float>(n)); };
+    GifCodeLength length;
+    for (const int code_bits : {2, 3, 4})
+        for (const PixelRect& rect : {PixelRect{0, 0, 0, 0}, PixelRect{3, 5, 40, 30}, screen_rect}) {
+            SCOPED_TRACE(std::to_string(code_bits) + " bits, " + std::to_string(rect.width()) + " wide");
+            AnimatedGif gif(screen_width, screen_height);
+            std::vector<long> worked_out;
+            for (int frame = 0; frame < 4; ++frame) {
+                std::vector<std::uint8_t> pixels(static_cast<std::size_t>(rect.width() * rect.height()));
+                for (std::size_t i = 0; i < pixels.size();) {
+                    const auto colour = static_cast<std::uint8_t>(below(1 << code_bits));
+                    const std::size_t run = below(3) == 0 ? static_cast<std::size_t>(below(frame * 300 + 2)) + 1 : 1;
+                    for (std::size_t end = std::min(pixels.size(), i + run); i < end; ++i)
+                        pixels[i] = colour;
+                }
+                worked_out.push_back(length.bytes(pixels.data(), pixels.size(), code_bits));
+                // Given up on only once sure to be longer than allowed.
+                EXPECT_EQ(length.bytes(pixels.data(), pixels.size(), code_bits, worked_out.back()), worked_out.back());
+                EXPECT_GT(length.bytes(pixels.data(), pixels.size(), code_bits, worked_out.back() - 1),
+                          worked_out.back() - 1);
+                gif.add_frame(rect, pixels.data(), 2, -1, code_bits);
+            }
+            std::vector<long> written;
+            for (const ImageCode& image : image_codes(gif.finish()))
+                written.push_back(image.bytes);
+            EXPECT_EQ(worked_out, written);
+        }
 }
 
 TEST(Timelapse, TheCanvasAloneShowsOnlyTheCanvasInItsOwnCoordinates) {
@@ -327,7 +453,7 @@ TEST(Timelapse, TheCanvasAloneShowsOnlyTheCanvasInItsOwnCoordinates) {
     EXPECT_EQ(gif.frames[0].delay_cs, 12);
     const PixelRect& rect = gif.frames[1].rect;
     EXPECT_TRUE(rect.left == 10 && rect.top == 10 && rect.right == 14 && rect.bottom == 13);
-    EXPECT_EQ(gif.frames[1].delay_cs, 8);
+    EXPECT_EQ(gif.frames[1].delay_cs, 8 + 200);
 }
 
 // Random boxes at random passes, in the clock's cells too and with idle stretches between:
@@ -363,10 +489,11 @@ TEST(Timelapse, ComposedFramesAreTheScreensAtTheirFrameTimes) {
                 if (pass % tick == 0) sampled.push_back(area_of(framebuffer, area));
                 timelapse.show(framebuffer, pass);
             }
-            const DecodedGif gif = decode_gif(timelapse.finish(end));
+            const DecodedGif gif = decode_gif(timelapse.finish(end, framebuffer));
             const std::optional<PixelRect> cells = canvas ? std::nullopt : std::optional<PixelRect>(clock_cells);
             const int end_cs = static_cast<int>(end * 100 / (500 * speed));
-            expect_frames(gif, sampled, expected_frames(sampled, area.width(), cells, end_cs));
+            expect_frames(gif, sampled, expected_frames(sampled, area.width(), cells, end_cs),
+                          area_of(framebuffer, area));
         }
     }
 }
@@ -381,13 +508,13 @@ TEST(Timelapse, AFrameTimeSkippedOverSeesTheNextScreenShown) {
     timelapse.show(framebuffer, 35);
     paint(framebuffer, other_box, 4);
     timelapse.show(framebuffer, 90);
-    const DecodedGif gif = decode_gif(timelapse.finish(100));
+    const DecodedGif gif = decode_gif(timelapse.finish(100, framebuffer));
     ASSERT_EQ(gif.frames.size(), 3u);
     EXPECT_EQ(gif.frames[0].delay_cs, 2);
     EXPECT_EQ(gif.frames[1].rect.left, box.left);
     EXPECT_EQ(gif.frames[1].delay_cs, 6);
     EXPECT_EQ(gif.frames[2].rect.left, other_box.left);
-    EXPECT_EQ(gif.frames[2].delay_cs, 12);
+    EXPECT_EQ(gif.frames[2].delay_cs, 12 + 200);
 }
 
 TEST(Timelapse, AFrameOutsideItsPictureIsRefused) {
@@ -399,14 +526,27 @@ TEST(Timelapse, AFrameOutsideItsPictureIsRefused) {
     EXPECT_EQ(decode_gif(gif.finish()).frames.size(), 1u);
 }
 
-TEST(Timelapse, TheDefaultSpeedMakesAtMostThirtySeconds) {
+// Painting lasts its time over the speed; a pause (no button down, no input) lasts that or 1 s,
+// whichever is shorter.
+TEST(Timelapse, TheDefaultSpeedMakesAtMostThirtySecondsAPauseCountingItsSecond) {
     const struct {
-        long passes;
+        const char* script;
         int pass_rate;
         int speed;
-    } cases[] = {{0, 500, 1}, {15000, 500, 1}, {15001, 500, 2}, {29741, 500, 2}, {45000, 500, 3}, {3001, 100, 2}};
+    } cases[] = {
+        {"", 500, 1},
+        {"down\npass 15000\n", 500, 1},
+        {"down\npass 15001\n", 500, 2},
+        {"down\npass 45000\n", 500, 3},
+        {"down\npass 3001\n", 100, 2},
+        {"down\npass 9999\nup\npass 50000\n", 500, 1},                      // 20 s, then a pause of 100 s: 21 s
+        {"down\npass 9999\nup\nidle 100 500\n", 500, 1},                    // the pause as an idle line
+        {"down\npass 14000\nup\npass 1000\nmove 1 1\npass 1000\n", 500, 2}, // 28 s and two pauses of 2 s
+        {"down\npass 14000\nup\npass 250\nmove 1 1\npass 250\n", 500, 1},   // 28 s and two of 0.5 s
+    };
     for (const auto& c : cases)
-        EXPECT_EQ(default_timelapse_speed(c.passes, c.pass_rate), c.speed) << c.passes << " at " << c.pass_rate;
+        EXPECT_EQ(default_timelapse_speed(pace_of(parse_script(c.script)), c.pass_rate), c.speed)
+            << c.script << " at " << c.pass_rate;
 }
 
 // ---- Whole runs: the time-lapse of a script against the headless host's screenshots ----
@@ -475,6 +615,44 @@ std::vector<ScriptCommand> with_shots(std::vector<ScriptCommand> commands, long 
     return out;
 }
 
+// A fill four passes before the exit offer, after the screen was last looked at (at speed 1000
+// only the start is): the last frame is the finished picture all the same, held.
+TEST(Timelapse, TheLastFrameIsTheFinishedPictureHeld) {
+    const std::string script = "pass 5\n"
+                               "move 310 250\ndown\npass\nup\n"         // the ring
+                               "move 160 130\ndown\npass\nup\npass 3\n" // drawn at pass 6
+                               "move 320 218\ndown\npass\nup\npass 9\n" // the fill tool
+                               "move 160 130\ndown\npass\nup\npass 3\n" // the fill at pass 20 of 25
+                               "key esc\npass\ntype n\nkey enter\nkey space\n";
+    ScriptFeed feed(parse_script(script));
+    const std::unique_ptr<ravelpix::Run> replayed = replay_run(feed, std::nullopt);
+    ASSERT_EQ(run_on_script(*replayed, feed).kind, ScriptRunEnd::Kind::ended);
+    const Picture finished = replayed->canvas_as_left();
+    TempFolder folder;
+    write_file(folder.path("fill.script"), script);
+    for (const int speed : {1, 1000})
+        for (const bool canvas : {false, true}) {
+            SCOPED_TRACE("speed " + std::to_string(speed) + (canvas ? ", the canvas" : ", the screen"));
+            TimelapseRequest request;
+            request.output = folder.path("fill.gif");
+            request.script = folder.path("fill.script");
+            request.speed = speed;
+            request.canvas_only = canvas;
+            ASSERT_EQ(run_timelapse(request, std::nullopt), 0);
+            const DecodedGif gif = decode_gif(read_file(request.output));
+            ASSERT_GE(gif.frames.size(), 2u);
+            const GifFrame& last = gif.frames.back();
+            EXPECT_EQ(last.delay_cs, 200);
+            const PixelRect& at = canvas ? PixelRect{0, 0, 200, 200} : canvas_rect;
+            Picture shown;
+            for (int y = 0; y < image_size; ++y)
+                for (int x = 0; x < image_size; ++x)
+                    shown.pixels[static_cast<std::size_t>(y * image_size + x)] =
+                        last.composed[static_cast<std::size_t>((at.top + y) * gif.width + at.left + x)];
+            EXPECT_EQ(shown, finished);
+        }
+}
+
 struct WholeRunCase {
     const char* script;
     std::optional<int> speed;
@@ -496,8 +674,7 @@ TEST_P(TimelapseRun, EveryFrameIsTheScreenshotAtItsPass) {
     std::filesystem::current_path(folder.root());
 
     const std::vector<ScriptCommand> commands = parse_script(read_file(script));
-    const long granted = granted_passes(commands);
-    const int speed = c.speed ? *c.speed : std::max<int>(1, static_cast<int>((granted + 14999) / 15000));
+    const int speed = c.speed ? *c.speed : default_timelapse_speed(pace_of(commands), 500);
 
     TimelapseRequest request;
     request.output = folder.path("lapse.gif");
@@ -509,7 +686,7 @@ TEST_P(TimelapseRun, EveryFrameIsTheScreenshotAtItsPass) {
 
     std::vector<std::string> shots;
     ScriptFeed feed(with_shots(without_idle(commands), 10L * speed, folder, shots));
-    const auto run = std::make_unique<ravelpix::Run>(RunSetup{nullptr, recorded_opening(commands), nullptr, feed.reader()});
+    const std::unique_ptr<ravelpix::Run> run = replay_run(feed, std::nullopt);
     ASSERT_EQ(run_on_script(*run, feed).kind, ScriptRunEnd::Kind::ended);
     const long passes = run->program.passes_run();
     std::filesystem::current_path(previous);
@@ -525,15 +702,16 @@ TEST_P(TimelapseRun, EveryFrameIsTheScreenshotAtItsPass) {
     EXPECT_EQ(gif.width, area.width());
     EXPECT_EQ(gif.height, area.height());
     EXPECT_GT(gif.frames.size(), 5u);
-    expect_frames(gif, sampled, expected);
-    // Without a stretch over 1 s the frames add up to the recorded time over the speed.
+    // Last, the screen as the run's last pass left it, before the exit offer: the finished picture.
+    expect_frames(gif, sampled, expected, area_of(run->screen_as_left(), area));
+    // Without a stretch over 1 s the frames add up to the recorded time over the speed, then the hold.
     int collapsed = 0;
     for (const ExpectedFrame& frame : expected)
         collapsed += frame.delay_cs == 100;
     if (collapsed == 0) {
-        EXPECT_NEAR(gif.total_cs(), end_cs, 2);
+        EXPECT_NEAR(gif.total_cs(), end_cs + 200, 2);
     }
-    EXPECT_LE(gif.total_cs(), 3000);
+    EXPECT_LE(gif.total_cs(), 3000 + 200);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, TimelapseRun,

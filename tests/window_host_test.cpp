@@ -252,7 +252,9 @@ TEST(Options, TheTimelapseAndItsOwnOptions) {
         std::optional<int> speed = std::nullopt;
         bool canvas = false;
         std::optional<int> pass_rate = std::nullopt; // none: the recording's own
+        int hold_cs = 200;
     };
+    const char* const bad_hold = "--hold takes seconds from 0 to 600, in hundredths at most (2.5)";
     const Case cases[] = {
         {{"--timelapse", "o.gif", "s.script"}, "", "s.script", "", std::nullopt, false},
         {{"--timelapse", "o.gif", "--speed", "3", "--canvas", "s.script", "p.bas"}, "", "s.script", "p.bas", 3, true},
@@ -262,8 +264,15 @@ TEST(Options, TheTimelapseAndItsOwnOptions) {
         {{"--timelapse", "o.gif", "s.script", "p.bas", "q.bas"}, "--timelapse takes one script and at most one picture"},
         {{"--timelapse", "o.gif", "--speed", "0", "s.script"}, "--speed takes a whole number from 1 to 1000000"},
         {{"--timelapse", "o.gif", "--speed"}, "--speed takes a whole number from 1 to 1000000"},
-        {{"--speed", "2", "p.bas"}, "--speed and --canvas go with --timelapse"},
-        {{"--canvas"}, "--speed and --canvas go with --timelapse"},
+        {{"--speed", "2", "p.bas"}, "--speed, --canvas and --hold go with --timelapse"},
+        {{"--canvas"}, "--speed, --canvas and --hold go with --timelapse"},
+        {{"--hold", "3"}, "--speed, --canvas and --hold go with --timelapse"},
+        {{"--timelapse", "o.gif", "--hold", "0", "s.script"}, "", "s.script", "", std::nullopt, false, {}, 0},
+        {{"--timelapse", "o.gif", "--hold", "2.5", "s.script"}, "", "s.script", "", std::nullopt, false, {}, 250},
+        {{"--timelapse", "o.gif", "--hold", "600.00", "s.script"}, "", "s.script", "", std::nullopt, false, {}, 60000},
+        {{"--timelapse", "o.gif", "--hold", "600.01", "s.script"}, bad_hold},
+        {{"--timelapse", "o.gif", "--hold", "1.5x", "s.script"}, bad_hold},
+        {{"--timelapse", "o.gif", "--hold"}, bad_hold},
         {{"--timelapse", "o.gif", "--record", "r.script", "s.script"},
          "--timelapse replays its own script: no --script, --record or --play with it"},
         {{"--timelapse", "o.gif", "--pass-rate", "0", "s.script"}, "--pass-rate 0 has no time to turn into a time-lapse"},
@@ -284,6 +293,7 @@ TEST(Options, TheTimelapseAndItsOwnOptions) {
         EXPECT_EQ(parsed.options->script, "");
         EXPECT_EQ(request.speed, c.speed);
         EXPECT_EQ(request.canvas_only, c.canvas);
+        EXPECT_EQ(request.hold_cs, c.hold_cs);
         EXPECT_EQ(request.pass_rate, c.pass_rate);
     }
     EXPECT_FALSE(parse_options({"p.bas"}).options->timelapse);

@@ -92,6 +92,28 @@ cmp -s Opened.bas ../replayed/Opened.bas || fail "the replay elsewhere saved ano
 cd .. || exit 1
 ok "a recording with an opened picture and drops replays elsewhere to the same file"
 
+# A start that can keep no recovery copy says so in the prompt box until the first click: the
+# recording carries that line, so its replay shows the same screen below the clock.
+mkdir notice && cd notice || exit 1
+mkdir state && echo "not a folder" >state/ravelpix
+kept_state=$XDG_STATE_HOME
+export XDG_STATE_HOME="$work/notice/state"
+start 1 --record "$work/notice/notice.script"
+export XDG_STATE_HOME="$kept_state"
+at 150 120
+"$window_pixels" "$window" --ppm start.ppm || fail "no capture of the window"
+xdotool click 1
+at 400 400; xdotool key Escape
+answer n
+xdotool key space
+ended 0 "the run that kept no copy did not end"
+grep -q '^notice "No Recovery Copy: ' notice.script || fail "the recording does not carry the start's notice"
+awk '/^down/ && !shot { print "shot start.png"; shot = 1 } { print }' notice.script >replay.script
+"$program" --script replay.script || fail "the replay of the start's notice failed"
+"$same_screen" start.png start.ppm 0 80 639 479 >/dev/null || fail "the replay's screen before the first click differs"
+cd .. || exit 1
+ok "the start's notice is in the recording and its replay"
+
 # Recording faults are told: a recording that cannot be written, one over the played script,
 # --record or --play beside --script.
 start 1 --record /dev/full

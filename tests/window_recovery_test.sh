@@ -150,6 +150,28 @@ said "the unsaved picture is in $copy" "the end did not name the copy"
 cmp -s "$copy" expected.bas || fail "the copy written again is not the canvas"
 ok "a running window's copy is its own: not listed by a second one, written again when removed"
 
+# The exit offer answered neither with a save nor a no ("Y", nothing): the copy stays, holding
+# the canvas at once, and the end says where it is; a no removes it.
+for answer in Y "" n; do
+    rm -rf "$state"
+    start 1
+    paint
+    xdotool key Escape
+    answer "$answer"
+    xdotool key space
+    ended 0 "the run answered '$answer' did not end"
+    copy=$(recovery_file)
+    if [ "$answer" = n ]; then
+        [ -z "$copy" ] || fail "the copy stayed after a no"
+        [ -s program.log ] && fail "the end after a no said: $(cat program.log)"
+    else
+        [ -n "$copy" ] || fail "the answer '$answer' lost the picture"
+        cmp -s "$copy" expected.bas || fail "the copy kept after '$answer' is not the canvas"
+        said "the picture was not saved; it is in $copy" "the end after '$answer' did not say where the picture is"
+    fi
+done
+ok "an exit offer answered Y or with nothing keeps the copy and says where; a no removes it"
+
 # The leftovers of many killed runs: the notice names the newest few; the temporary files of
 # saves killed midway go at the next start, those of running programs stay.
 rm -rf "$state"; mkdir -p "$state/ravelpix"

@@ -42,7 +42,7 @@ Task<DialogueEnd> run_save_dialogue(PaintState& state, Machine& machine, SaveVar
         std::optional<std::string> answer = co_await input_line(machine, question_of(variant));
         if (!answer) co_return DialogueEnd::window_closed;
         state.answer_text = std::move(*answer);
-        if (state.answer_text != "y") co_return DialogueEnd::answered;
+        if (state.answer_text != "y") co_return DialogueEnd::not_saved;
         display.locate(prompt_name_row, prompt_column);
         std::optional<std::string> name = co_await input_line(machine, name_prompt);
         if (!name) co_return DialogueEnd::window_closed;
@@ -57,7 +57,7 @@ Task<DialogueEnd> run_save_dialogue(PaintState& state, Machine& machine, SaveVar
                                      : save_image_program(machine.output, read_canvas(display.framebuffer()),
                                                           utf8_from_latin1(state.save_path), variant)) {
             show_on_progress_row(display, error->message);
-            if (variant == SaveVariant::title_bar_save) co_return DialogueEnd::answered;
+            if (variant == SaveVariant::title_bar_save) co_return DialogueEnd::not_saved;
             continue;
         }
         if (variant == SaveVariant::title_bar_save) {
@@ -65,7 +65,7 @@ Task<DialogueEnd> run_save_dialogue(PaintState& state, Machine& machine, SaveVar
             display.locate(prompt_message_row, prompt_column);
             display.print_text(complete_text, LineEnd::newline);
         }
-        co_return DialogueEnd::answered;
+        co_return DialogueEnd::saved;
     }
 }
 

@@ -9,8 +9,9 @@
 
 namespace ravelpix {
 
-// How a dialogue ended: answered, or by a window close while it waited.
-enum class DialogueEnd { answered, window_closed };
+// How a dialogue ended: with the picture saved, answered without a save, or by a window close
+// while it waited.
+enum class DialogueEnd { saved, not_saved, window_closed };
 
 // Asks whether to save and under which name, then writes the canvas as an image program to
 // the name with ".bas" added. A failed save shows the file service's message at row 22 and

@@ -2,6 +2,8 @@
 
 #include <gif_lib.h>
 
+#include <algorithm>
+
 #include "platform/screen_colours.hpp"
 
 namespace ravelpix {
@@ -23,7 +25,7 @@ struct ColourMap {
 
 } // namespace
 
-AnimatedGif::AnimatedGif(int width, int height) : m_width(width), m_height(height) {
+AnimatedGif::AnimatedGif(int width, int height, const PaletteOrder& order) : m_width(width), m_height(height) {
     int error = 0;
     m_gif = EGifOpen(&m_bytes, append_bytes, &error);
     if (!m_gif) throw GifError(std::string("cannot start a GIF: ") + GifErrorString(error));
@@ -31,7 +33,7 @@ AnimatedGif::AnimatedGif(int width, int height) : m_width(width), m_height(heigh
     ColourMap colours;
     if (!colours.map) throw GifError("cannot start a GIF: out of memory");
     for (int i = 0; i < 1 << palette_bits; ++i) {
-        const Rgb c = screen_rgb(i);
+        const Rgb c = screen_rgb(order[static_cast<std::size_t>(i)]);
         colours.map->Colors[i] = {c.red, c.green, c.blue};
     }
     check(EGifPutScreenDesc(m_gif, width, height, palette_bits, 0, colours.map), "its screen");
@@ -53,18 +55,33 @@ void AnimatedGif::check(int result, const char* what) {
         throw GifError(std::string("cannot write a GIF's ") + what + ": " + GifErrorString(m_gif->Error));
 }
 
-void AnimatedGif::add_frame(const PixelRect& rect, std::uint8_t* pixels, int delay_cs, int transparent) {
+void AnimatedGif::add_frame(const PixelRect& rect, std::uint8_t* pixels, int delay_cs, int transparent, int code_bits) {
     if (rect.left < 0 || rect.top < 0 || rect.right >= m_width || rect.bottom >= m_height || rect.width() < 1 ||
         rect.height() < 1)
         throw GifError("a GIF frame outside its picture");
+    if (code_bits < 2 || code_bits > palette_bits) throw GifError("a GIF frame's codes of another size");
+    // giflib takes an image's first code size from the bits of its palette, here the global
+    // one's, as the image starts: told fewer, it codes a frame of few colours, all low in the
+    // palette, as if the palette were that small, with shorter codes from the start.
+    m_gif->SColorMap->BitsPerPixel = code_bits;
     const GraphicsControlBlock control{DISPOSE_DO_NOT, false, delay_cs,
                                        transparent < 0 ? NO_TRANSPARENT_COLOR : transparent};
     GifByteType extension[4];
     EGifGCBToExtension(&control, extension);
+    // After the introducer, the label, the block's length and its flags.
+    m_last_delay_at = m_bytes.size() + 4;
+    m_last_delay_cs = delay_cs;
     check(EGifPutExtension(m_gif, GRAPHICS_EXT_FUNC_CODE, sizeof extension, extension), "frame delay");
     check(EGifPutImageDesc(m_gif, rect.left, rect.top, rect.width(), rect.height(), false, nullptr), "frame");
     check(EGifPutLine(m_gif, pixels, rect.width() * rect.height()), "frame");
     ++m_frames;
+}
+
+void AnimatedGif::lengthen_last(int more_cs) {
+    if (m_frames == 0) return;
+    m_last_delay_cs = std::min(m_last_delay_cs + more_cs, 0xffff);
+    m_bytes[m_last_delay_at] = static_cast<char>(m_last_delay_cs & 0xff);
+    m_bytes[m_last_delay_at + 1] = static_cast<char>(m_last_delay_cs >> 8);
 }
 
 std::string AnimatedGif::finish() {

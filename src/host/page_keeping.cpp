@@ -43,6 +43,13 @@ bool PageKeeping::unsaved() {
     return m_copy->written() || m_brought_back;
 }
 
+std::optional<OpenedPicture> PageKeeping::left_unsaved() {
+    if (!m_copy->kept_unsaved() || !unsaved()) return std::nullopt;
+    std::string name = m_file_name;
+    name.erase(name.find_last_not_of(' ') + 1); // the status panel's padding
+    return OpenedPicture{m_copy->held(), name, {}};
+}
+
 std::optional<OpenedPicture> brought_back_picture() {
     if (::access(PageKeeping::restore_path, F_OK) != 0) return std::nullopt;
     OpenedPicture opened = open_image_program(PageKeeping::restore_path);

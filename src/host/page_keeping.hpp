@@ -31,6 +31,9 @@ class PageKeeping {
     void saved();
     // Writes the copy now if the canvas changed; whether the run holds a picture to keep.
     bool unsaved();
+    // The picture a run that ended without a save left unsaved (the exit offer answered
+    // neither with a save nor a no), for the next run to start with.
+    std::optional<OpenedPicture> left_unsaved();
     const std::string& file_name() const { return m_file_name; }
 
   private:

@@ -15,12 +15,8 @@ std::optional<ScriptSource> load_script(const std::string& path) {
 int run_script_file(const std::string& path, std::optional<OpenedPicture> opened) {
     std::optional<ScriptSource> commands = load_script(path);
     if (!commands) return 2;
-    // A recording carries the picture its run opened; one named on the command line wins.
-    if (!opened && commands->first_opened()) opened = *commands->first_opened();
-    const bool digest = commands->has_digest();
     ScriptFeed feed(std::move(*commands));
-    const auto run = std::make_unique<Run>(RunSetup{nullptr, std::move(opened), nullptr, feed.reader(), digest});
-    if (digest) check_against_digest(feed, *run);
+    const std::unique_ptr<Run> run = replay_run(feed, std::move(opened));
     return script_end_status(path, run_on_script(*run, feed));
 }
 

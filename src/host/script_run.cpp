@@ -41,10 +41,15 @@ ScriptRunEnd run_on_script(Run& run, ScriptFeed& feed, const PassWatcher& watche
     }
 }
 
-std::optional<OpenedPicture> recorded_opening(const std::vector<ScriptCommand>& commands) {
-    for (const ScriptCommand& command : commands)
-        if (command.kind == ScriptCommand::Kind::opened) return *command.picture;
-    return std::nullopt;
+std::unique_ptr<Run> replay_run(ScriptFeed& feed, std::optional<OpenedPicture> opened, FileCalls* file_calls) {
+    const ScriptSource& source = feed.source();
+    // One named on the command line wins over the picture the recording carries.
+    if (!opened && source.first_opened()) opened = *source.first_opened();
+    const bool digest = source.has_digest();
+    auto run = std::make_unique<Run>(RunSetup{file_calls, std::move(opened), nullptr, feed.reader(), digest});
+    run->session.start_notice = source.notice();
+    if (digest) check_against_digest(feed, *run);
+    return run;
 }
 
 void check_against_digest(ScriptFeed& feed, const Run& run) {

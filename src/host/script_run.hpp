@@ -1,8 +1,8 @@
 #pragma once
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "formats/opening.hpp"
 #include "mainloop/run.hpp"
@@ -27,8 +27,10 @@ void check_against_digest(ScriptFeed& feed, const Run& run);
 
 // Told of a run on a script pass by pass: the screen as it stands at the start of each pass,
 // with the passes run so far (again where the script runs out before a pass), and at the end.
+// The screen's changed area is the watcher's own to clear: the host shows the screen to nothing
+// else.
 struct PassWatcher {
-    std::function<void(const Framebuffer&, long passes)> before_pass;
+    std::function<void(Framebuffer&, long passes)> before_pass;
     std::function<void(const Framebuffer&, long passes)> at_end;
 };
 
@@ -38,7 +40,10 @@ struct PassWatcher {
 // as it runs are waited for.
 ScriptRunEnd run_on_script(Run& run, ScriptFeed& feed, const PassWatcher& watcher = {});
 
-// The picture a recording says its run opened, if it says so.
-std::optional<OpenedPicture> recorded_opening(const std::vector<ScriptCommand>& commands);
+// A run put together for a replay of the feed's script: on the picture given, else on the one
+// the recording says its run opened, with the line its start put in the prompt box; the
+// dropped files as the script carries them; held to the recording's digest if it has one;
+// files written through file_calls (none: the system's own).
+std::unique_ptr<Run> replay_run(ScriptFeed& feed, std::optional<OpenedPicture> opened, FileCalls* file_calls = nullptr);
 
 } // namespace ravelpix

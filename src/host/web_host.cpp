@@ -62,12 +62,18 @@ WebHost::WebHost(int pass_rate, bool stepping, PictureReader read_picture)
 
 void WebHost::new_run() {
     // A run starts with the unsaved picture of an earlier visit if the page brought one back
-    // from the browser's storage (only the first run of a visit can find one).
+    // from the browser's storage (only the first run of a visit can find one), or with the one
+    // the run before left unsaved.
     std::optional<OpenedPicture> brought_back = brought_back_picture();
+    std::string notice = "The unsaved picture of your last visit was brought back.";
+    if (!brought_back && m_keeping) {
+        brought_back = m_keeping->left_unsaved();
+        notice = "The picture was not saved; it is here again.";
+    }
     const bool restoring = brought_back.has_value();
     const Picture base = restoring ? *brought_back->picture : Picture{};
     auto fresh = std::make_unique<Run>(RunSetup{&m_file_calls, std::move(brought_back), nullptr, m_read_picture});
-    if (restoring) fresh->session.start_notice = "The unsaved picture of your last visit was brought back.";
+    if (restoring) fresh->session.start_notice = notice;
     auto keeping = std::make_unique<PageKeeping>(fresh->framebuffer, fresh->state.file_name, base, restoring);
     fresh->session.recovery = keeping->copy();
     if (m_run) {

@@ -30,13 +30,13 @@ bool RecoveryCopy::file_is_ours() const {
 }
 
 void RecoveryCopy::keep(const Framebuffer& framebuffer, Clock::time_point now) {
-    if (m_discarded || now < m_next_check) return;
+    if (m_discarded || m_kept_unsaved || now < m_next_check) return;
     m_next_check = now + check_interval;
     write_now(framebuffer);
 }
 
 void RecoveryCopy::write_now(const Framebuffer& framebuffer) {
-    if (m_discarded) return;
+    if (m_discarded || m_kept_unsaved) return;
     const Picture canvas = read_canvas(framebuffer);
     // A file someone removed (or put another in the place of) is written again.
     if (canvas != m_held || (m_written && !file_is_ours())) write(canvas);
@@ -78,18 +78,33 @@ void RecoveryCopy::discard() {
     m_up_to_date = true;
 }
 
+void RecoveryCopy::keep_unsaved(const Framebuffer& framebuffer) {
+    write_now(framebuffer);
+    m_kept_unsaved = true;
+}
+
 int RecoveryCopy::cut_short_status() const {
     return m_up_to_date ? status_cut_short : status_cut_short_lost;
+}
+
+// What is lost of a picture the file does not hold as it is.
+std::string RecoveryCopy::what_is_lost() const {
+    if (m_written && file_is_ours())
+        return "the copy in " + m_place.path + " is from " + format_clock(local_seconds_since_midnight(m_written_at)) +
+               "; the changes after that are lost";
+    const std::string reason = m_failure.empty() ? "it went before it could be written again" : m_failure;
+    return "no copy could be kept: " + reason + "; the unsaved picture is lost";
 }
 
 std::string RecoveryCopy::cut_short_message() const {
     if (m_discarded) return {};
     if (m_up_to_date) return m_written ? "ravelpix: the unsaved picture is in " + m_place.path + "\n" : "";
-    if (m_written && file_is_ours())
-        return "ravelpix: the copy in " + m_place.path + " is from " + format_clock(local_seconds_since_midnight(m_written_at)) +
-               "; the changes after that are lost\n";
-    const std::string reason = m_failure.empty() ? "it went before it could be written again" : m_failure;
-    return "ravelpix: no copy could be kept: " + reason + "; the unsaved picture is lost\n";
+    return "ravelpix: " + what_is_lost() + "\n";
+}
+
+std::string RecoveryCopy::unsaved_message() const {
+    if (!m_kept_unsaved || (m_up_to_date && !m_written)) return {};
+    return "ravelpix: the picture was not saved; " + (m_up_to_date ? "it is in " + m_place.path : what_is_lost()) + "\n";
 }
 
 std::string recovery_told(const RecoveryCopy* recovery) {

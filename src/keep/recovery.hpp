@@ -43,8 +43,14 @@ class RecoveryCopy {
     void write_now(const Framebuffer& framebuffer);
     // The run ended as it should: the file goes and nothing is written any more.
     void discard();
+    // The run ended without a save the user asked for or declined: the file is brought up to
+    // the canvas and stays; nothing is written any more.
+    void keep_unsaved(const Framebuffer& framebuffer);
+    bool kept_unsaved() const { return m_kept_unsaved; }
 
     const std::string& path() const { return m_place.path; }
+    // What the file holds (while there is none, the picture the run started with).
+    const Picture& held() const { return m_held; }
     bool written() const { return m_written; }
     bool discarded() const { return m_discarded; }
     // The line for the prompt box when no copy can be kept; empty when one can.
@@ -54,10 +60,14 @@ class RecoveryCopy {
     // run changed nothing), else 5; and what is said about it.
     int cut_short_status() const;
     std::string cut_short_message() const;
+    // After keep_unsaved: where the picture is, or what was lost; nothing when the run changed
+    // nothing.
+    std::string unsaved_message() const;
 
   private:
     void write(const Picture& picture);
     bool file_is_ours() const;
+    std::string what_is_lost() const;
 
     RecoveryPlace m_place;
     Say m_say;
@@ -66,6 +76,7 @@ class RecoveryCopy {
     Picture m_held; // what the file holds, or the start's picture while there is no file
     bool m_written = false;
     bool m_discarded = false;
+    bool m_kept_unsaved = false;
     bool m_up_to_date = true; // at the last write_now
     std::string m_failure;    // why the last write failed; empty after one that did not
     bool m_failure_said = false;

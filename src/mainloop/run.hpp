@@ -30,8 +30,9 @@ struct Run {
     Session session;
     Program program;
 
-    // The canvas as the run left it: before its farewell, or as it stands.
-    Picture canvas_as_left() const { return session.left_canvas ? *session.left_canvas : read_canvas(framebuffer); }
+    // The screen as the run left it: before its exit offer, or as it stands.
+    const Framebuffer& screen_as_left() const { return session.left_screen ? *session.left_screen : framebuffer; }
+    Picture canvas_as_left() const { return read_canvas(screen_as_left()); }
     // What the run made so far, as a recording's digest line says it (for a run set up with it).
     std::string digest_line() const { return session.made->line(canvas_as_left()); }
 };

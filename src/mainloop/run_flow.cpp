@@ -142,9 +142,14 @@ bool finish_pass(PaintState& state, Machine& machine, Session* session) {
 }
 
 Task<RunEnd> end_run(PaintState& state, Machine& machine, RecoveryCopy* recovery) {
-    if (co_await run_save_dialogue(state, machine, SaveVariant::exit_save) == DialogueEnd::window_closed)
-        co_return RunEnd::abandoned;
-    if (recovery) recovery->discard();
+    const DialogueEnd offer = co_await run_save_dialogue(state, machine, SaveVariant::exit_save);
+    if (offer == DialogueEnd::window_closed) co_return RunEnd::abandoned;
+    // The copy goes once the picture is saved or the user said no; any other answer ("Y",
+    // "yes", nothing) keeps it as the canvas stands.
+    if (recovery && (offer == DialogueEnd::saved || state.answer_text == "n" || state.answer_text == "N"))
+        recovery->discard();
+    else if (recovery)
+        recovery->keep_unsaved(machine.display.framebuffer());
     Display& display = machine.display;
     display.clear_screen();
     display.set_text_colour(2);
@@ -181,7 +186,7 @@ Task<RunEnd> run_program(PaintState& state, Machine& machine, Session* session) 
     }
     if (session) {
         erase_drop_message(*session, machine.display);
-        session->left_canvas = read_canvas(machine.display.framebuffer());
+        session->left_screen = machine.display.framebuffer();
     }
     co_return co_await end_run(state, machine, session ? session->recovery : nullptr);
 }

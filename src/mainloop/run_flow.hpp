@@ -25,7 +25,8 @@ void start_up(PaintState& state, Machine& machine);
 // are recorded for undo, Ctrl+Z undoes, Ctrl+Y and Ctrl+Shift+Z redo, and dropped files open.
 bool finish_pass(PaintState& state, Machine& machine, Session* session);
 // The exit save offer, the farewell screen and the wait for a key. Once the offer is answered
-// the recovery copy, if any, is no longer needed.
+// with a save or a no, the recovery copy, if any, is no longer needed; any other answer keeps
+// it, up to the canvas, for the host to say where the picture is.
 Task<RunEnd> end_run(PaintState& state, Machine& machine, RecoveryCopy* recovery = nullptr);
 
 // The whole life of the program: start-up, passes until one says stop, the end of the run.

@@ -10,6 +10,8 @@
 #endif
 #include <unistd.h>
 
+#include "platform/temporary_files.hpp"
+
 namespace ravelpix {
 
 int SystemFileCalls::create_exclusive(const std::string& path, mode_t mode) {
@@ -91,6 +93,20 @@ int SystemFileCalls::rename(const std::string& from, const std::string& to) {
 
 int SystemFileCalls::unlink(const std::string& path) {
     return ::unlink(path.c_str());
+}
+
+// A descriptor that takes anything, in place of the file.
+int DiscardingFileCalls::create_exclusive(const std::string& path, mode_t) {
+    return create_unnamed(folder_of(path), 0);
+}
+
+int DiscardingFileCalls::create_unnamed(const std::string& folder, mode_t) {
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return -1;
+    return ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+}
+
+int DiscardingFileCalls::close(int fd) {
+    return ::close(fd);
 }
 
 int SystemFileCalls::sync_folder(const std::string& path) {

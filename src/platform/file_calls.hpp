@@ -46,4 +46,24 @@ class SystemFileCalls : public FileCalls {
     int sync_folder(const std::string& path) override;
 };
 
+// Files that go nowhere: each is made, written and put in place as far as the program can
+// tell, but nothing reaches the disk. A folder no file could be made in still refuses it, as
+// it would refuse a real one.
+class DiscardingFileCalls : public FileCalls {
+  public:
+    int create_exclusive(const std::string& path, mode_t mode) override;
+    int create_unnamed(const std::string& folder, mode_t mode) override;
+    int link_unnamed(int, const std::string&) override { return 0; }
+    ssize_t write(int, const void*, std::size_t size) override { return static_cast<ssize_t>(size); }
+    int fchmod(int, mode_t) override { return 0; }
+    int fchown(int, uid_t, gid_t) override { return 0; }
+    int fsetxattr(int, const std::string&, const std::string&) override { return 0; }
+    int fremovexattr(int, const std::string&) override { return 0; }
+    int fdatasync(int) override { return 0; }
+    int close(int fd) override;
+    int rename(const std::string&, const std::string&) override { return 0; }
+    int unlink(const std::string&) override { return 0; }
+    int sync_folder(const std::string&) override { return 0; }
+};
+
 } // namespace ravelpix

@@ -117,11 +117,16 @@ void Recorder::opened(const OpenedPicture& opened) {
     if (opened.picture) write("opened " + quoted(opened.name) + " " + picture_text(*opened.picture));
 }
 
+void Recorder::notice(const std::string& line) {
+    write("notice " + quoted(line));
+}
+
 void Recorder::picture_read(const std::string& path, const OpenedPicture& opened) {
     if (m_pass.drops.empty()) return;
-    m_pass.drops.back() = opened.picture
-                              ? "dropped " + quoted(opened.name) + " " + picture_text(*opened.picture)
-                              : "dropped " + quoted(shown_name(path)) + " " + quoted(opened.error);
+    // A refusal read back from a played recording brings the name it had there.
+    const std::string name = opened.picture || !opened.name.empty() ? opened.name : shown_name(path);
+    m_pass.drops.back() =
+        "dropped " + quoted(name) + " " + (opened.picture ? picture_text(*opened.picture) : quoted(opened.error));
 }
 
 // A pass's lines: what must be in place before its pointer read (the pointer, the clock,

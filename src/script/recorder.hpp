@@ -11,10 +11,11 @@ namespace ravelpix {
 
 // Writes down what the program takes out of its input, as it takes it, as a script that
 // replays the run pass for pass: the pointer as each pass reads it, the clock whenever the
-// shown second changes, keys, closes, the lines the host told the prompt box, and the pictures
-// the run opened and was dropped as they were read, so the replay needs none of the files. Runs of passes with nothing new are
-// one "pass N", idle seconds one "idle SECONDS PASSES", kept up to date in place in a file
-// that allows it. Each line is flushed when it is written, so a crash keeps all but the last
+// shown second changes, keys, closes, the lines the start and the host put in the prompt box,
+// and the pictures the run opened and was dropped as they were read, so the replay needs none
+// of the files. Runs of passes with nothing new are one "pass N", idle seconds one "idle
+// SECONDS PASSES", kept up to date in place in a file that allows it. Each line is flushed
+// when it is written, so a crash keeps all but the last
 // passes. A write that fails is said at once; the run goes on unrecorded.
 class Recorder : public InputObserver {
   public:
@@ -31,6 +32,8 @@ class Recorder : public InputObserver {
 
     // The picture the run opened, at its start.
     void opened(const OpenedPicture& opened);
+    // The line the start put in the prompt box.
+    void notice(const std::string& line);
     // What the program read for the drop it took last.
     void picture_read(const std::string& path, const OpenedPicture& opened);
 

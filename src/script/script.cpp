@@ -200,12 +200,6 @@ class LineParser {
             else
                 opened.picture = picture(rest);
             command.picture = std::make_shared<const OpenedPicture>(std::move(opened));
-        } else if (verb == "notice") {
-            // notice "LINE": a line the run's host put in the prompt box.
-            command.kind = K::notice;
-            std::string_view rest = m_text.substr(verb.size());
-            command.text = quoted_text(rest);
-            if (!trimmed_end(rest).empty()) fail("'notice' takes one quoted line");
         } else if (verb == "recording") {
             arity(2, 2);
             command.kind = K::recording;
@@ -222,6 +216,13 @@ class LineParser {
                 if (words[i].size() != 64 || words[i].find_first_not_of("0123456789abcdef") != std::string_view::npos)
                     fail("a digest is two SHA-256 sums of 64 hex digits");
             command.text = std::string(words[1]) + " " + std::string(words[2]);
+        } else if (verb == "notice") {
+            // notice "LINE": a line in the prompt box, the start's (before the first pass, shown
+            // from the start) or one the host told in the pass that follows it.
+            command.kind = K::notice;
+            std::string_view rest = m_text.substr(verb.size());
+            command.text = quoted_text(rest);
+            if (!trimmed_end(rest).empty()) fail("'notice' takes one quoted line");
         } else if (verb == "close") {
             arity(0, 0);
             command.kind = K::close;

@@ -36,6 +36,7 @@ ScriptFeed::Fed ScriptFeed::step(Input& input, const Framebuffer& framebuffer) {
         break;
     case K::pass:
         m_granted += command.count;
+        m_passes_granted = true;
         break;
     case K::key:
     case K::type:
@@ -45,12 +46,14 @@ ScriptFeed::Fed ScriptFeed::step(Input& input, const Framebuffer& framebuffer) {
     case K::idle:
         m_idle_seconds = command.count;
         m_idle_each = command.each;
+        m_passes_granted = true;
         break;
     case K::clock:
         m_clock = command.count;
         input.set_clock(command.count);
         break;
     case K::shot:
+        if (m_shots == Shots::skipped) break;
         if (auto error = write_screen_png(command.text, framebuffer)) {
             m_error = std::move(*error);
             return Fed::shot_failed;
@@ -69,8 +72,10 @@ ScriptFeed::Fed ScriptFeed::step(Input& input, const Framebuffer& framebuffer) {
         m_dropped.push_back(command.picture);
         input.post_drop({});
         break;
-    case K::notice: // shown by the pass that takes it
-        input.post_notice(command.text);
+    case K::notice:
+        // One before the first pass is the start's line, taken when the run was put together;
+        // a later one was told in the pass that follows it.
+        if (m_passes_granted) input.post_notice(command.text);
         break;
     case K::opened: // taken when the run was put together
     case K::recording: // taken when the script was checked

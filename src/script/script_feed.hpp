@@ -23,8 +23,14 @@ class ScriptFeed {
     // What of the run differs from a digest line's text, if anything.
     using DigestCheck = std::function<std::optional<std::string>(const std::string& recorded)>;
 
-    explicit ScriptFeed(ScriptSource source) : m_source(std::move(source)) {}
+    // Whether the script's shots are written, or passed over by a replay that writes nothing.
+    enum class Shots { written, skipped };
+
+    explicit ScriptFeed(ScriptSource source, Shots shots = Shots::written)
+        : m_source(std::move(source)), m_shots(shots) {}
     explicit ScriptFeed(std::vector<ScriptCommand> commands) : m_source(std::move(commands)) {}
+
+    const ScriptSource& source() const { return m_source; }
 
     // Carries out commands until a pass is granted (for_key false) or a key is queued.
     Fed feed(Input& input, bool for_key, const Framebuffer& framebuffer);
@@ -57,7 +63,9 @@ class ScriptFeed {
     Fed step(Input& input, const Framebuffer& framebuffer);
 
     ScriptSource m_source;
+    Shots m_shots = Shots::written;
     long m_granted = 0;
+    bool m_passes_granted = false; // by any line so far
     std::uint16_t m_buttons = 0;
     int m_clock = 0;
     long m_idle_seconds = 0; // left of an idle stretch

@@ -18,7 +18,10 @@ std::string read_failure(const TextLines& lines) {
 
 std::optional<std::string> ScriptFacts::note(const ScriptCommand& command) {
     const bool first = !std::exchange(any_command, true);
+    // The start's line stands before the first pass; a later one is told as the run goes.
+    if (command.kind == ScriptCommand::Kind::notice && notice.empty() && granted == 0) notice = command.text;
     granted += passes_granted_by(command);
+    pace.note(command);
     if (command.kind == ScriptCommand::Kind::opened && !first_opened) first_opened = command.picture;
     if (command.kind == ScriptCommand::Kind::recording) {
         if (!first) return "line " + std::to_string(command.line) + ": 'recording' stands only on a recording's first line";

@@ -9,6 +9,7 @@
 #include "platform/text_lines.hpp"
 #include "script/line_feed.hpp"
 #include "script/script.hpp"
+#include "script/script_pace.hpp"
 
 namespace ravelpix {
 
@@ -17,6 +18,8 @@ struct ScriptFacts {
     std::shared_ptr<const OpenedPicture> first_opened; // of its first 'opened' line
     long granted = 0;                                  // the passes its pass and idle lines grant
     std::optional<int> recorded_pass_rate;             // of its 'recording' line
+    std::string notice;                                // of a 'notice' line before the first pass
+    ScriptPace pace;                                   // how its passes fall into pauses
     bool has_digest = false;
     bool any_command = false;
 
@@ -49,8 +52,12 @@ class ScriptSource {
     // The picture of the script's first 'opened' line (the picture a recorded run opened),
     // or nothing.
     const std::shared_ptr<const OpenedPicture>& first_opened() const { return m_facts.first_opened; }
+    // The line of a 'notice' before the script's first pass (what a recorded run's start put
+    // in the prompt box), or nothing.
+    const std::string& notice() const { return m_facts.notice; }
     // The passes the whole script grants (its pass and idle lines).
     long granted() const { return m_facts.granted; }
+    const ScriptPace& pace() const { return m_facts.pace; }
     // The pass rate a recording says it was made at, or nothing for a script written by hand.
     std::optional<int> recorded_pass_rate() const { return m_facts.recorded_pass_rate; }
     // Whether the script ends with what its recorded run made, to hold the replay against.

@@ -13,7 +13,8 @@ std::variant<std::unique_ptr<SessionWatch>, int> start_watch(const WatchAddress&
         std::cerr << "ravelpix: " << *error << "\n";
         return 1;
     }
-    // A recording names the picture its run opened before its first pass.
+    // A recording names the picture its run opened, and the line its start showed, before its
+    // first pass.
     for (;;) {
         const ScriptCommand* command = watch->source.peek();
         if (!command && watch->source.waiting()) {
@@ -29,7 +30,16 @@ std::variant<std::unique_ptr<SessionWatch>, int> start_watch(const WatchAddress&
             watch->source.next();
             continue;
         }
-        if (command && command->kind == ScriptCommand::Kind::opened) watch->opened = *command->picture;
+        if (command && command->kind == ScriptCommand::Kind::opened) {
+            watch->opened = *command->picture;
+            watch->source.next();
+            continue;
+        }
+        if (command && command->kind == ScriptCommand::Kind::notice) {
+            watch->notice = command->text;
+            watch->source.next();
+            continue;
+        }
         return watch;
     }
 }
@@ -43,6 +53,7 @@ int watch_headless(const WatchAddress& address, const std::string& end_shot) {
     // The painter's last line says what the run made: the watch is held to it.
     check_against_digest(feed, *run);
     run->machine.output.keep_in_current_folder();
+    run->session.start_notice = watch.notice;
     const int status = script_end_status(address.text(), run_on_script(*run, feed));
     // Only a screen the painter saw: the run's end, or where the session stopped short.
     if ((status == 0 || status == 3) && !end_shot.empty())

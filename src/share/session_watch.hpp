@@ -21,6 +21,7 @@ struct SessionWatch {
     SessionWatcher watcher;
     ScriptSource source{lines};
     std::optional<OpenedPicture> opened; // the picture the painter's run opened
+    std::string notice;                  // the line its start put in the prompt box
     int pass_rate = 0;                   // that the painter's run went at
 };
 

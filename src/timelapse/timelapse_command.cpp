@@ -49,13 +49,6 @@ class Progress {
 
 } // namespace
 
-long granted_passes(const std::vector<ScriptCommand>& commands) {
-    long passes = 0;
-    for (const ScriptCommand& command : commands)
-        passes += passes_granted_by(command);
-    return passes;
-}
-
 int run_timelapse(const TimelapseRequest& request, std::optional<OpenedPicture> opened) {
     for (const std::string* input : {&request.script, &request.picture}) {
         if (!input->empty() && same_file(*input, request.output)) {
@@ -72,7 +65,7 @@ int run_timelapse(const TimelapseRequest& request, std::optional<OpenedPicture> 
         return 1;
     }
     const TimelapseOptions options =
-        timelapse_options(*commands, {request.speed, request.canvas_only, request.pass_rate});
+        timelapse_options(*commands, {request.speed, request.canvas_only, request.hold_cs, request.pass_rate});
     if (options.pass_rate == 0) {
         std::cerr << "ravelpix: " << request.script
                   << " was recorded unpaced (pass rate 0): say how fast it went with --pass-rate N\n";
@@ -84,7 +77,7 @@ int run_timelapse(const TimelapseRequest& request, std::optional<OpenedPicture> 
         // A GIF that cannot be built (out of memory) ends the replay where it is: the watcher
         // is called between the program's runs, so only the host's loop is left behind.
         try {
-            replayed = replay_timelapse(std::move(*commands), options, std::move(opened), nullptr,
+            replayed = replay_timelapse(std::move(*commands), options, std::move(opened),
                                         [&progress](long passes) { progress.update(passes); });
         } catch (const GifError& error) {
             std::cerr << "ravelpix: " << request.output << ": " << error.what() << "\n";

@@ -4,8 +4,7 @@
 #include <string>
 
 #include "formats/opening.hpp"
-#include "host/script_host.hpp"
-#include "platform/file_calls.hpp"
+#include "host/script_run.hpp"
 #include "script/script_reader.hpp"
 #include "timelapse/timelapse.hpp"
 
@@ -13,23 +12,24 @@ namespace ravelpix {
 
 // How a time-lapse of a script is to be made; what is left out is as the script says.
 struct TimelapseChoice {
-    std::optional<int> speed;     // none: the default speed for the passes the script grants
+    std::optional<int> speed;     // none: the default speed for the script's run
     bool canvas_only = false;
+    int hold_cs = 200;            // how long the last frame stays
     std::optional<int> pass_rate; // none: the recording's, or the default for a script without one
 };
 
 // The options a time-lapse of this script is made with.
 TimelapseOptions timelapse_options(const ScriptSource& source, const TimelapseChoice& choice);
 
-// A script replayed as --script replays it (on opened, else on the picture its recording
-// opened; its saves through file_calls, none: the system's), and the animated GIF of what the
-// screen showed, up to where the replay ended. progress hears the passes as they run.
+// A script replayed as --script replays it but writing nothing (its saves and shots go
+// nowhere), on opened, else on the picture its recording opened; and the animated GIF of what
+// the screen showed, up to where the replay ended. progress hears the passes as they run.
 struct ReplayedTimelapse {
     ScriptRunEnd end;
     std::string gif;
 };
 ReplayedTimelapse replay_timelapse(ScriptSource source, const TimelapseOptions& options,
-                                   std::optional<OpenedPicture> opened, FileCalls* file_calls,
+                                   std::optional<OpenedPicture> opened,
                                    const std::function<void(long passes)>& progress = {});
 
 } // namespace ravelpix

@@ -76,6 +76,13 @@ async function shown(page) {
   await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
   return canvasRgb(page);
 }
+// The 201 x 201 pixels of the picture on the canvas.
+async function canvasOf(page) {
+  const rgb = await canvasRgb(page);
+  const rows = [];
+  for (let y = 20; y <= 220; y++) rows.push(rgb.subarray((y * 640 + 50) * 3, (y * 640 + 251) * 3));
+  return Buffer.concat(rows);
+}
 async function screenBox(page) {
   return page.locator("#screen").boundingBox();
 }
@@ -487,12 +494,11 @@ try {
     await page.mouse.move(...point(200, 180), { steps: 10 });
     await page.mouse.up();
     await page.waitForFunction(canvasPainted);
-    const canvasOf = async () => { const rgb = await canvasRgb(page); const rows = []; for (let y = 20; y <= 220; y++) rows.push(rgb.subarray((y * 640 + 50) * 3, (y * 640 + 251) * 3)); return Buffer.concat(rows); };
-    const painted = await canvasOf();
+    const painted = await canvasOf(page);
     await page.reload();
     await page.waitForFunction(() => window.ravelpix !== undefined && window.ravelpix.frames() > 0);
     await page.waitForFunction(canvasPainted);
-    check((await canvasOf()).equals(painted), "a reload brings the unsaved picture back");
+    check((await canvasOf(page)).equals(painted), "a reload brings the unsaved picture back");
     const said = await page.evaluate(() => Object.keys(localStorage).filter((key) => key.startsWith("ravelpix-copy-")).length);
     check(said === 1, "one copy in the browser's storage");
     await page.mouse.click(5, 5); // beside the screen: a page the user has not touched may close without asking
@@ -508,6 +514,43 @@ try {
       .then(() => check(true, "a normal end of the run removes the copy"), () => check(false, "a normal end of the run removes the copy"));
     await page.keyboard.press("Space");
     check(!await closingAsks(page) && page.isClosed(), "no question once nothing is unsaved");
+    await context.close();
+  }
+  // An exit offer answered neither with a save nor a no ("Y") saves nothing, as the offer says,
+  // and loses nothing: the next run starts on the picture, saying so, and the browser's copy
+  // stays, over a reload too.
+  {
+    const { context, page } = await openPage(browser, address, { viewport: { width: 1300, height: 1040 } }, "");
+    const box = await screenBox(page);
+    const point = (x, y) => [box.x + (x + 0.5) * box.width / 640, box.y + (y + 0.5) * box.height / 480];
+    const middleIs = (level) => page.waitForFunction((level) =>
+      document.getElementById("screen").getContext("2d").getImageData(320, 240, 1, 1).data[0] === level, level);
+    const copies = () => page.evaluate(() => Object.keys(localStorage).filter((key) => key.startsWith("ravelpix-copy-")).length);
+    await page.mouse.move(...point(70, 50));
+    await page.mouse.down();
+    await page.mouse.move(...point(200, 180), { steps: 10 });
+    await page.mouse.up();
+    await page.waitForFunction(canvasPainted);
+    const painted = await canvasOf(page);
+    await page.focus("#screen");
+    await page.keyboard.press("Escape");
+    await page.waitForFunction(() => window.ravelpix.waiting());
+    await page.keyboard.type("Y");
+    await page.keyboard.press("Enter");
+    await middleIs(0); // the farewell
+    await page.keyboard.press("Space");
+    await middleIs(170); // the next run, its picture drawn with its first screen
+    // The prompt box's first line: the box's grey where nothing is said.
+    const rgb = await canvasRgb(page);
+    const told = Array.from(rgb.subarray((312 * 640 + 17) * 3, (312 * 640 + 17) * 3 + 3)).join(" ");
+    check((await canvasOf(page)).equals(painted) && told !== "170 170 170",
+          `after a "Y" the next run starts on the unsaved picture, a line in the prompt box saying so (${told})`);
+    await page.evaluate(() => window.ravelpix.keepNow());
+    check(await copies() === 1, "the browser keeps its copy");
+    await page.reload();
+    await page.waitForFunction(() => window.ravelpix !== undefined && window.ravelpix.frames() > 0);
+    await middleIs(170);
+    check((await canvasOf(page)).equals(painted), "and a reload brings it back");
     await context.close();
   }
   {
