@@ -89,7 +89,7 @@ class InputObserver {
     virtual void key_taken(const Key& key, bool waited) = 0;
     virtual void clock_read(int seconds_since_midnight) = 0;
     virtual void drop_taken(const Drop& drop) = 0;
-    virtual void notice_taken(const std::string& line) = 0;
+    virtual void notice_taken(const std::string&) {} // a line the host told the prompt box
 };
 
 // The program's input: hosts post into it what arrived (the pointer, keys, drops, the clock)

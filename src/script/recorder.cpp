@@ -165,6 +165,11 @@ void Recorder::end_pass() {
 }
 
 void Recorder::pointer_read(const PointerSample& sample) {
+    // Most passes take nothing new: the one before is one more of a run of passes.
+    if (m_pass.read && m_pass.sample == m_written && sample == m_written && m_pass.holds_nothing_else()) {
+        ++m_pending_passes;
+        return;
+    }
     end_pass();
     m_pass.read = true;
     m_pass.sample = sample;

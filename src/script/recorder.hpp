@@ -62,6 +62,11 @@ class Recorder : public InputObserver {
         std::vector<Key> keys_before_waits;
         std::vector<Key> keys_from_waits;
         bool waited = false;
+        // Nothing but its pointer read.
+        bool holds_nothing_else() const {
+            return !clock && drops.empty() && notices.empty() && keys_before_waits.empty() && keys_from_waits.empty() &&
+                   !waited;
+        }
     };
 
     // Idle seconds in a row, each the clock's next second and the same count of passes.
