@@ -1,7 +1,5 @@
 #include "script/script_feed.hpp"
 
-#include "formats/png_image.hpp"
-
 namespace ravelpix {
 
 ScriptFeed::Fed ScriptFeed::step(Input& input, const Framebuffer& framebuffer) {
@@ -53,8 +51,7 @@ ScriptFeed::Fed ScriptFeed::step(Input& input, const Framebuffer& framebuffer) {
         input.set_clock(command.count);
         break;
     case K::shot:
-        if (m_shots == Shots::skipped) break;
-        if (auto error = write_screen_png(command.text, framebuffer)) {
+        if (auto error = m_take_shot(command.text, framebuffer)) {
             m_error = std::move(*error);
             return Fed::shot_failed;
         }

@@ -21,7 +21,7 @@ TimelapseOptions timelapse_options(const ScriptSource& source, const TimelapseCh
 ReplayedTimelapse replay_timelapse(ScriptSource source, const TimelapseOptions& options,
                                    std::optional<OpenedPicture> opened,
                                    const std::function<void(long passes)>& progress) {
-    ScriptFeed feed(std::move(source), ScriptFeed::Shots::skipped);
+    ScriptFeed feed(std::move(source), ScriptFeed::no_shot);
     DiscardingFileCalls nowhere;
     const std::unique_ptr<Run> run = replay_run(feed, std::move(opened), &nowhere);
     Timelapse timelapse(options);
