@@ -4,7 +4,7 @@ ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: deps build run test unit-tests web-test wasm-unit-tests sanitize bench window-bench window-stress fuzz install clean deb autopkgtest autopkgtest-broken web serve-web share-server share-bench
+.PHONY: deps build run test unit-tests web-test wasm-unit-tests sanitize bench window-bench window-stress fuzz install clean deb autopkgtest autopkgtest-broken deb-chroot web serve-web share-server share-bench
 
 deps:
 	@./scripts/install-deps.sh
@@ -20,10 +20,10 @@ unit-tests: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 sanitize: deps
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DRAVELPIX_SANITIZE=ON -DRAVELPIX_BENCH=OFF
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DRAVELPIX_SANITIZE=ON -DRAVELPIX_BENCH=OFF -DRAVELPIX_WINDOW_TESTS=OFF
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-		ctest --output-on-failure -j $(JOBS) -LE "window|package"
+		ctest --output-on-failure -j $(JOBS) -LE package
 
 # Every test in the normal build (the real window included), the browser build against the
 # headless host in Chromium, then the tests again under the sanitizers.
@@ -32,14 +32,17 @@ test: unit-tests web-test wasm-unit-tests sanitize
 # The browser tests (the page against the headless host; the page on phones, tablets and
 # desktops; the page in Chromium, Firefox ESR and WebKitGTK) and their drivers, pinned in
 # tests/web/package-lock.json; they download no browser.
+# Chromium runs as browsers do, in a UTF-8 locale: in another, it cannot name a download
+# "Tôuc.bas" and calls it "download".
+BROWSER_LOCALE = LC_ALL=C.UTF-8
 web-test: web
 	cd tests/web && npm ci --no-audit --no-fund --loglevel=error
-	cd tests/web && node web_equivalence_test.mjs $(CURDIR)/$(BUILD)/ravelpix $(CURDIR)/$(WEB_BUILD)/site \
+	cd tests/web && $(BROWSER_LOCALE) node web_equivalence_test.mjs $(CURDIR)/$(BUILD)/ravelpix $(CURDIR)/$(WEB_BUILD)/site \
 		$(CURDIR)/tests/scripts/web_session.script
-	cd tests/web && node web_page_test.mjs $(CURDIR)/$(BUILD)/ravelpix $(CURDIR)/$(WEB_BUILD)/site $(CURDIR)/$(BUILD)/tests/png_samples
-	cd tests/web && node page_recordings_test.mjs $(CURDIR)/$(BUILD)/ravelpix $(CURDIR)/$(WEB_BUILD)/site
-	cd tests/web && node timelapse_chromium_test.mjs $(CURDIR)/$(BUILD)/ravelpix $(CURDIR)/tests/scripts/recorded_session.script
-	cd tests/web && node web_engines_test.mjs $(CURDIR)/$(BUILD)/ravelpix $(CURDIR)/$(WEB_BUILD)/site $(CURDIR)/$(BUILD)/tests/png_samples
+	cd tests/web && $(BROWSER_LOCALE) node web_page_test.mjs $(CURDIR)/$(BUILD)/ravelpix $(CURDIR)/$(WEB_BUILD)/site $(CURDIR)/$(BUILD)/tests/png_samples
+	cd tests/web && $(BROWSER_LOCALE) node page_recordings_test.mjs $(CURDIR)/$(BUILD)/ravelpix $(CURDIR)/$(WEB_BUILD)/site
+	cd tests/web && $(BROWSER_LOCALE) node timelapse_chromium_test.mjs $(CURDIR)/$(BUILD)/ravelpix $(CURDIR)/tests/scripts/recorded_session.script
+	cd tests/web && $(BROWSER_LOCALE) node web_engines_test.mjs $(CURDIR)/$(BUILD)/ravelpix $(CURDIR)/$(WEB_BUILD)/site $(CURDIR)/$(BUILD)/tests/png_samples
 
 bench: build
 	./$(BUILD)/bench/ravelpix_bench --benchmark_repetitions=10 --benchmark_report_aggregates_only=true
@@ -75,7 +78,7 @@ install: build
 	cmake --install $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz build-deb build-autopkgtest ravelpix_*.deb $(WEB_BUILD) tests/web/node_modules
+	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz build-deb build-autopkgtest build-chroot ravelpix_*.deb $(WEB_BUILD) tests/web/node_modules
 
 # The Debian package and its source package, built in $(DEB_WORK) from a copy of the committed
 # tree (of the tree as it is, without a git checkout); the .deb is also copied here.
@@ -93,6 +96,13 @@ autopkgtest: deb
 	@./scripts/autopkgtest.sh $(DEB_WORK) $(AUTOPKGTEST_WORK)
 autopkgtest-broken: deb
 	@./scripts/autopkgtest.sh $(DEB_WORK) $(AUTOPKGTEST_WORK) $(BREAK_DEPENDENCY)
+
+# The source package just built, built again as Debian builds it: in a fresh chroot of this
+# machine's release with only its Build-Depends, by an ordinary user. Run it before a change to
+# the packaging or the build lands.
+CHROOT_WORK ?= build-chroot
+deb-chroot: deb
+	@./scripts/chroot-build.sh $(DEB_WORK) $(CHROOT_WORK) $(JOBS)
 
 # The program on a web page: a static site (index.html, page.js, ravelpix.js, ravelpix.wasm, the
 # service worker, manifest and icons, each with a gzipped copy) in $(WEB_BUILD)/site, built with

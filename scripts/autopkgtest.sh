@@ -9,19 +9,13 @@ deb_work=$1
 testbed=$2
 drop=${3:-}
 
-. /etc/os-release
-suite=$VERSION_CODENAME
-arch=$(dpkg --print-architecture)
+. "$(dirname "$0")/chroot-lib.sh"
 tarball="$testbed/$suite-$arch.tar"
 mkdir -p "$testbed"
 
 if [ ! -s "$tarball" ]; then
-    set --
-    for list in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
-        [ -s "$list" ] && set -- "$@" "$list"
-    done
     echo "autopkgtest: making a minimal $suite chroot in $tarball"
-    mmdebstrap --quiet --variant=apt --format=tar "$suite" "$tarball.new" "$@" >"$testbed/mmdebstrap.log" 2>&1 ||
+    mmdebstrap --quiet --variant=apt --format=tar "$suite" "$tarball.new" $archive_lists >"$testbed/mmdebstrap.log" 2>&1 ||
         { cat "$testbed/mmdebstrap.log"; exit 1; }
     mv "$tarball.new" "$tarball"
 fi
@@ -49,19 +43,11 @@ else
     rm -rf "$out" && mkdir -p "$out"
 fi
 
-# The chroot is a user namespace with the subordinate ids of whoever runs this. Root in a
-# container often has none; it is then lent a range for this run, in a mount namespace of its own,
-# so that the machine's /etc/subuid and /etc/subgid stay as they are.
-set -- autopkgtest --apt-upgrade --output-dir "$out/result" "$deb" "$dsc" -- \
-    unshare --release "$suite" --arch "$arch" --tarball "$(cd "$testbed" && pwd)/$suite-$arch.tar"
-if ! unshare --map-auto --map-root-user true 2>/dev/null; then
-    [ "$(id -u)" -eq 0 ] || { echo "autopkgtest: $(id -un) needs subordinate ids in /etc/subuid and /etc/subgid"; exit 1; }
-    printf 'root:100000:65536\n' >"$out/subid"
-    set -- unshare --mount --propagation private \
-        sh -c 'mount --bind "$0" /etc/subuid && mount --bind "$0" /etc/subgid && exec "$@"' "$out/subid" "$@"
-fi
+# The chroot is a user namespace with the subordinate ids of whoever runs this.
 status=0
-"$@" >"$out/autopkgtest.log" 2>&1 || status=$?
+with_subordinate_ids "$out" autopkgtest --apt-upgrade --output-dir "$out/result" "$deb" "$dsc" -- \
+    unshare --release "$suite" --arch "$arch" --tarball "$(cd "$testbed" && pwd)/$suite-$arch.tar" \
+    >"$out/autopkgtest.log" 2>&1 || status=$?
 
 cat "$out/result/"*-stdout 2>/dev/null || true
 [ -e "$out/result/summary" ] && sed 's/^/autopkgtest: /' "$out/result/summary"

@@ -9,6 +9,8 @@
 # nats-server.
 set -eu
 tree=$(cd "$(dirname "$0")/.." && pwd)
+# Debian installs the server in /usr/sbin, which is not on an ordinary user's PATH.
+PATH=$PATH:/usr/sbin
 command -v nats-server >/dev/null || { echo "share-server: needs Debian's nats-server (apt-get install nats-server)" >&2; exit 1; }
 case "${XDG_STATE_HOME:-}" in
 /*) state=$XDG_STATE_HOME ;;

@@ -38,13 +38,16 @@ check "the glyphs' licence has its own paragraph in the copyright" \
     grep -q '^License: GPL-2+ with Font exception$' "$work/build/ravelpix/debian/copyright"
 
 # A tree exported from git (no .git, as a tarball gives it) packs to the same bytes, the
-# source package too (the archive's files are group-writable, the checkout's may not be).
+# source package too (the archive's files are group-writable, the checkout's may not be). The
+# build-time tests ran in the first build: this one goes without them, as nocheck promises.
 if git -C "$source_dir" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
     mkdir -p "$work/export"
     git -C "$source_dir" archive HEAD | tar -x -C "$work/export"
-    make -C "$work/export" deb DEB_WORK="$work/export-build" >"$work/export.log" 2>&1 || { cat "$work/export.log"; exit 1; }
+    DEB_BUILD_OPTIONS=nocheck make -C "$work/export" deb DEB_WORK="$work/export-build" >"$work/export.log" 2>&1 ||
+        { cat "$work/export.log"; exit 1; }
     check "make deb without git says so" grep -q "no git checkout here" "$work/export.log"
-    check "an exported tree gives the same .deb, bit for bit" cmp "$deb" "$work/export-build/$(basename "$deb")"
+    check "an exported tree, built without the tests, gives the same .deb, bit for bit" \
+        cmp "$deb" "$work/export-build/$(basename "$deb")"
     check "and the same source package" cmp "$dsc" "$work/export-build/$(basename "$dsc")"
 fi
 check "the AppStream data validates" appstreamcli validate --no-net "$source_dir/data/example.ravelpix.ravelpix.metainfo.xml"

@@ -173,6 +173,20 @@ TEST(Editing, OpeningReadsEveryKindAndNamesWhatIsWrong) {
         EXPECT_EQ(shown_name(n.path), n.shown) << n.path;
 }
 
+// AddressSanitizer's quarantine keeps freed memory resident. GCC says it is built in with a
+// macro, clang with a feature test.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool address_sanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool address_sanitizer = true;
+#else
+constexpr bool address_sanitizer = false;
+#endif
+#else
+constexpr bool address_sanitizer = false;
+#endif
+
 long peak_resident_kb() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -214,7 +228,7 @@ TEST(History, KeepsAtLeast256ChangesOfAnySizeWithinItsBudget) {
     program.run();
     Display& display = program.machine.display;
     History history;
-    [[maybe_unused]] const long before = peak_resident_kb();
+    const long before = peak_resident_kb();
     // Full-canvas changes, the largest there are: every pixel differs from the last picture.
     constexpr int changes = 600;
     Picture canvas = read_canvas(display.framebuffer());
@@ -230,9 +244,9 @@ TEST(History, KeepsAtLeast256ChangesOfAnySizeWithinItsBudget) {
     EXPECT_GE(history.undo_count(), 256u);
     EXPECT_LT(history.undo_count(), static_cast<std::size_t>(changes)) << "the oldest went";
     EXPECT_LE(history.bytes(), History::byte_budget);
-#if !defined(__SANITIZE_ADDRESS__) // whose quarantine keeps freed memory resident
-    EXPECT_LE(peak_resident_kb() - before, 16 * 1024) << "kB of peak resident growth";
-#endif
+    if (!address_sanitizer) {
+        EXPECT_LE(peak_resident_kb() - before, 16 * 1024) << "kB of peak resident growth";
+    }
     // Undone all the way, the canvas is the one before the oldest change kept.
     const std::size_t kept = history.undo_count();
     while (history.undo(display)) {

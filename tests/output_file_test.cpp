@@ -71,20 +71,24 @@ TEST(OutputFile, ThroughDiscardingCallsNothingReachesTheDisk) {
     std::filesystem::permissions(folder.path("shut"), std::filesystem::perms::owner_all);
 }
 
-TEST(OutputFile, ReportsFailuresInTheUsersWordsAndLeavesNothingBehind) {
+TEST(OutputFile, ReportsFailuresInTheUsersWordsAndTheSystemsAndLeavesNothingBehind) {
     TempFolder folder;
     write_file(folder.path("plain.txt"), "a file, not a folder");
     std::filesystem::create_directory(folder.path("taken.bas"));
+    ASSERT_EQ(::mkfifo(folder.path("pipe.bas").c_str(), 0600), 0);
     struct Case {
         std::string path;
         const char* message;
+        const char* reason;
     };
     const Case cases[] = {
-        {folder.path("missing/pic.bas"), "Path not found"},
-        {folder.path("plain.txt/pic.bas"), "Path not found"},
-        {folder.path("taken.bas"), "Path/File access error"},
-        {folder.path(std::string(300, 'n') + ".bas"), "Bad file name"},
-        {"", "Bad file name"},
+        {folder.path("missing/pic.bas"), "Path not found", "No such file or directory"},
+        {folder.path("plain.txt/pic.bas"), "Path not found", "Not a directory"},
+        {folder.path("taken.bas"), "Path/File access error", "Is a directory"},
+        {folder.path("taken.bas") + "/", "Bad file name", "Is a directory"},
+        {folder.path("pipe.bas"), "Path/File access error", "not a regular file"},
+        {folder.path(std::string(300, 'n') + ".bas"), "Bad file name", "File name too long"},
+        {"", "Bad file name", "No such file or directory"},
     };
     for (const Case& c : cases) {
         OutputFile file;
@@ -95,10 +99,11 @@ TEST(OutputFile, ReportsFailuresInTheUsersWordsAndLeavesNothingBehind) {
         }
         ASSERT_TRUE(error) << c.path;
         EXPECT_EQ(error->message, c.message) << c.path;
+        EXPECT_EQ(error->reason, c.reason) << c.path;
     }
     EXPECT_TRUE(std::filesystem::is_directory(folder.path("taken.bas")));
     EXPECT_EQ(read_file(folder.path("plain.txt")), "a file, not a folder");
-    EXPECT_EQ(folder.entries(), 2u);
+    EXPECT_EQ(folder.entries(), 3u);
 }
 
 TEST(OutputFile, AWriteThatFailsPartWayKeepsTheOlderFileIntact) {
@@ -116,6 +121,7 @@ TEST(OutputFile, AWriteThatFailsPartWayKeepsTheOlderFileIntact) {
         const std::optional<FileError> error = file.close_file();
         ASSERT_TRUE(error) << fault_at;
         EXPECT_EQ(error->message, "Disk full");
+        EXPECT_EQ(error->reason, "No space left on device");
         EXPECT_EQ(read_file(path), older);
         EXPECT_EQ(folder.entries(), 1u) << "no half-written file is left";
     }

@@ -55,11 +55,11 @@ TEST(Recovery, AFolderThatCannotHoldACopyIsToldWithWhy) {
         std::string reason;
     };
     const Case cases[] = {
-        {folder.path("file"), "", "Not a folder"},
-        {folder.path("file/ravelpix"), "", "Path not found"},
+        {folder.path("file"), "", "Not a directory"},
+        {folder.path("file/ravelpix"), "", "Not a directory"},
         {"", "", "XDG_STATE_HOME and HOME name no absolute folder"},
-        {folder.path("full/ravelpix"), "write", "Disk full"},
-        {folder.path("no-room/ravelpix"), "create_unnamed", "Disk full"},
+        {folder.path("full/ravelpix"), "write", "No space left on device"},
+        {folder.path("no-room/ravelpix"), "create_unnamed", "No space left on device"},
         {folder.path("fine/ravelpix"), "", ""},
     };
     for (const Case& c : cases) {
@@ -92,8 +92,8 @@ TEST(Recovery, TheStartSaysWhereNoCopyCanBeKeptOnStandardErrorAndInThePromptBox)
     };
     const Case cases[] = {
         {state.c_str(), nullptr,
-         "ravelpix: no recovery copy can be kept in " + state + "/ravelpix: Not a folder; save your work as you go\n",
-         "No Recovery Copy: Not a folder ("},
+         "ravelpix: no recovery copy can be kept in " + state + "/ravelpix: Not a directory; save your work as you go\n",
+         "No Recovery Copy: Not a directory ("},
         {"relative", "relative",
          "ravelpix: no recovery copy can be kept: XDG_STATE_HOME and HOME name no absolute folder; save your work as "
          "you go\n",
@@ -267,8 +267,8 @@ TEST(Recovery, ACutShortEndTellsWhatTheFileHolds) {
     const Case cases[] = {
         {"kept", folder.path("a"), true, "", 4, "ravelpix: the unsaved picture is in " + folder.path("a") + "/r.bas\n"},
         {"stale", folder.path("b"), true, "write", 5, "ravelpix: the copy in " + folder.path("b") + "/r.bas is from "},
-        {"none", folder.path("file/c"), false, "", 5, "ravelpix: no copy could be kept: Path not found"},
-        {"first write fails", folder.path("d"), false, "write", 5, "ravelpix: no copy could be kept: Disk full"},
+        {"none", folder.path("file/c"), false, "", 5, "ravelpix: no copy could be kept: Not a directory"},
+        {"first write fails", folder.path("d"), false, "write", 5, "ravelpix: no copy could be kept: No space left on device"},
     };
     for (const Case& c : cases) {
         testing::ProgramRun program("");

@@ -5,6 +5,7 @@ scripts=$2
 convert=$3
 manual=$4
 convert_manual=$5
+readme=$6
 . "$(dirname "$0")/check_lib.sh"
 
 # What the run paints and saves is checked pixel by pixel in ScriptRun.PaintAndSave*; here the
@@ -35,6 +36,9 @@ head -c 1000 Pic.bas >short.bas
 expect "a cut file" 1 "$convert" short.bas x.png
 check "names the line" grep -q "short.bas: line 25: expected 65 digits, found 46" err.txt
 check "writes nothing" test ! -e x.png
+mkdir folder.png
+expect "a folder as the output" 1 "$convert" Pic.bas folder.png
+check "says it is one" grep -qx "ravelpix-convert: cannot write folder.png: Is a directory" err.txt
 # A picture opened at start: every kind runs; one that cannot be read stops before any window.
 printf 'pass\nkey esc\npass\ntype n\nkey enter\nkey space\n' >quit.script
 expect "open a title-bar save" 0 "$program" --script quit.script Cat.bas
@@ -88,6 +92,26 @@ for pair in "$program:$manual" "$convert:$convert_manual"; do
     for option in $("$tool" --help | grep -o -- '--[a-z-]*' | sort -u); do
         check "$(basename "$tool")(1) has $option" grep -q -- "$option" manual.txt
     done
+done
+
+# The manual page, --help and the README say the same: each in one line, every script word and
+# key name, the limits of --scale and --pass-rate, and a recording that cannot be written
+# among the causes of status 1; the manual page and the README what a folder is refused as.
+"$program" --help | tr '\n' ' ' >help.txt
+sed 's/\\//g' "$manual" | tr '\n' ' ' >page.txt
+tr '\n' ' ' <"$readme" >readme.txt
+sed 's/.*; 1 when//; s/; 2 for.*//' help.txt >help-1.txt
+sed 's/.*\.B 1 //; s/\.B 2 .*//' page.txt >page-1.txt
+grep '^| 1 |' "$readme" >readme-1.txt
+for doc in help page readme; do
+    for word in move down up pass key type clock idle shot drop droptext close opened dropped notice digest \
+        esc enter backspace tab space hash pgup f12 ctrl+shift+ "1 to 16" 1000000; do
+        check "$doc names $word" grep -q -- "$word" $doc.txt
+    done
+    check "$doc gives status 1 for a recording that cannot be written" grep -q "record" $doc-1.txt
+done
+for doc in page readme; do
+    check "$doc: a folder is refused as Is a directory" grep -q '"Is a directory"' $doc.txt
 done
 
 finish

@@ -84,8 +84,16 @@ check "writes nothing" test ! -e bad.gif
 expect "a missing script" 2 "$program" --timelapse missing.gif missing.script
 check "writes nothing" test ! -e missing.gif
 
-expect "an output in no folder" 1 "$program" --timelapse nowhere/x.gif session.script
-check "says why" grep -q "cannot write nowhere/x.gif: Path not found" err.txt
+mkdir folder.gif
+while IFS=: read -r output what reason; do
+    expect "an output $what" 1 "$program" --timelapse "$output" session.script
+    check "says why" grep -qx "ravelpix: cannot write $output: $reason" err.txt
+done <<EOF
+nowhere/x.gif:in no folder:No such file or directory
+folder.gif:that is a folder:Is a directory
+/dev/full:that is a device:not a regular file
+EOF
+check "the folder is as it was" test -d folder.gif
 cp lapse.gif kept.gif && chmod 444 kept.gif && cp kept.gif kept.before
 expect "an output its owner made read-only" 1 "$program" --timelapse kept.gif --canvas session.script
 check "says why" grep -q "cannot write kept.gif: Permission denied" err.txt

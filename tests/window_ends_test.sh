@@ -13,6 +13,12 @@ holds_the_picture() { # holds_the_picture WHY
     cmp -s "$file" expected.bas || fail "$1: the recovery file is not the painted canvas"
 }
 forget_recovery() { rm -f "$XDG_STATE_HOME"/ravelpix/*; }
+# offer_shown: waits up to 5 s for the exit offer's question, at scale 1: the first cell of the
+# prompt box's question row is black under text, grey while the box is bare.
+offer_shown() {
+    for _ in $(seq 50); do [ "$("$window_pixels" "$window" 17 305)" = "0 0 0" ] && return; sleep 0.1; done
+    return 1
+}
 
 xvfb
 start 1
@@ -26,7 +32,8 @@ ok "a hangup keeps the picture and ends with status 4"
 
 start 1
 paint
-kill -TERM "$program_pid"; sleep 0.5
+kill -TERM "$program_pid"
+offer_shown || fail "the first termination request did not lead to the exit offer"
 running || fail "the first termination request ended the run"
 holds_the_picture "first termination request"
 kill -TERM "$program_pid"
@@ -57,7 +64,8 @@ ok "a normal end removes the recovery file"
 start 1
 xdotool key Escape; sleep 0.2
 answer y
-xdotool type --delay 80 "café"; xdotool key Return; sleep 0.2
+# The é by its key name: xdotool reads a typed string in the locale, which may not be UTF-8.
+xdotool type --delay 80 "caf"; xdotool key eacute Return; sleep 0.2
 saved "café.bas" "the name with an accent was not saved as UTF-8"
 xdotool key space
 ended 0 "the farewell did not end"
@@ -115,12 +123,22 @@ holds_the_picture "lost display"
 forget_recovery
 ok "a lost display keeps the picture and ends with status 4"
 
-# No display at all: a message, status 1, no invisible window.
-env -u DISPLAY -u WAYLAND_DISPLAY "$program" >nodisplay.log 2>&1 </dev/null
-status=$?
-[ "$status" -eq 1 ] || fail "with no display the status is $status"
-grep -q "cannot open a window" nodisplay.log || fail "with no display nothing was said"
-ok "no display: status 1 and a message"
+# No display at all, or one that no server answers: status 1, no invisible window, and one line
+# that says which, with no word from a library that was never asked for (Wayland's, of a
+# runtime folder a session without one lacks).
+no_window() { # no_window SAID [DISPLAY=...]: the run without a window says exactly SAID
+    said=$1
+    shift
+    env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR "$@" "$program" >nodisplay.log 2>&1 </dev/null
+    status=$?
+    [ "$status" -eq 1 ] || fail "with ${1:-no DISPLAY} the status is $status"
+    [ "$(cat nodisplay.log)" = "ravelpix: cannot open a window: $said" ] || fail "with ${1:-no DISPLAY} it said: $(cat nodisplay.log)"
+}
+no_window "no display is named (DISPLAY and WAYLAND_DISPLAY are not set)"
+unreachable=169
+while [ -e "/tmp/.X$unreachable-lock" ] || [ -e "/tmp/.X11-unix/X$unreachable" ]; do unreachable=$((unreachable + 1)); done
+no_window "the display :$unreachable (DISPLAY) cannot be reached" DISPLAY=":$unreachable"
+ok "no display, or one that cannot be reached: status 1 and one line that says which"
 
 # A 16-bit display shows the same screen.
 xvfb 16

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "host/sdl_keys.hpp"
+#include "host/video_drivers.hpp"
 #include "host/window_layout.hpp"
 #include "options.hpp"
 #include "platform/key_codes.hpp"
@@ -149,6 +150,46 @@ TEST(Input, EachClickBetweenTwoReadsHasItsOwnPasses) {
         downs += input.read_pointer().buttons != 0;
     EXPECT_GT(downs, 1);
     EXPECT_LE(downs, 17) << "a flood of clicks queues a few passes, not a thousand";
+}
+
+TEST(VideoDrivers, WaylandIsTriedOnlyWhereADisplayOfItsCanBeReached) {
+    struct Case {
+        const char* driver;
+        DisplayVariables variables;
+        bool tried;
+    };
+    const Case cases[] = {
+        {"x11", {}, true},
+        {"KMSDRM", {}, true},
+        {"offscreen", {":0", nullptr, nullptr, "/run/user/1000"}, false},
+        {"dummy", {}, false},
+        {"evdev", {}, false},
+        {"wayland", {}, false},
+        {"wayland", {":0", "", nullptr, ""}, false},
+        {"wayland", {nullptr, nullptr, nullptr, "run/user/1000"}, false},
+        {"wayland", {nullptr, nullptr, nullptr, "/run/user/1000"}, true},
+        // Named, its errors are real: said even without a runtime folder.
+        {"wayland", {nullptr, "wayland-1", nullptr, nullptr}, true},
+        {"wayland", {nullptr, nullptr, "5", nullptr}, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(worth_trying(c.driver, c.variables), c.tried) << c.driver << " " << (c.variables.runtime_dir ? c.variables.runtime_dir : "-");
+}
+
+TEST(VideoDrivers, NoWindowNamesTheDisplaysThatCannotBeReached) {
+    struct Case {
+        DisplayVariables variables;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {{":169", nullptr, nullptr, nullptr}, "the display :169 (DISPLAY) cannot be reached"},
+        {{nullptr, "wayland-1", nullptr, "/run/user/1"}, "the display wayland-1 (WAYLAND_DISPLAY) cannot be reached"},
+        {{":1", "wayland-1", nullptr, nullptr}, "the displays :1 (DISPLAY) and wayland-1 (WAYLAND_DISPLAY) cannot be reached"},
+        {{}, "no display is named (DISPLAY and WAYLAND_DISPLAY are not set)"},
+        {{"", "", nullptr, nullptr}, "no display is named (DISPLAY and WAYLAND_DISPLAY are not set)"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(no_display_reason(c.variables), c.reason);
 }
 
 TEST(WindowKeys, EachKeyPressStandsForItsKey) {

@@ -29,13 +29,13 @@ kill -9 "$program_pid"; wait "$program_pid" 2>/dev/null; program_pid=""
 rm -rf "$state"; mkdir -p "$state"
 echo "not a folder" >"$state/ravelpix"
 start 1
-said "no recovery copy can be kept in $state/ravelpix: Not a folder" "the unusable folder was not named at start"
+said "no recovery copy can be kept in $state/ravelpix: Not a directory" "the unusable folder was not named at start"
 prompt_box_shows_text || fail "the prompt box does not show that no copy can be kept"
 paint
 prompt_box_shows_text && fail "the line in the prompt box did not go at the first press"
 kill -HUP "$program_pid"
 ended 5 "a hangup with no copy kept"
-said "no copy could be kept: Not a folder" "the end did not say that nothing was kept"
+said "no copy could be kept: Not a directory" "the end did not say that nothing was kept"
 grep -q "unsaved picture is in" program.log && fail "the end named a file that holds nothing"
 rm -f "$state/ravelpix"
 ok "a folder that cannot be used is said at start, in the window too, and the end says so: status 5"
@@ -103,7 +103,7 @@ if mount -t tmpfs -o size=256k tmpfs "$full" 2>/dev/null; then
     dd if=/dev/zero of="$full/filler" bs=1k 2>/dev/null
     click 100 60; at 400 400
     for _ in $(seq 80); do grep -q "could not be written" program.log && break; sleep 0.1; done
-    said "the recovery copy $copy could not be written: Disk full" "a failing write was not said"
+    said "the recovery copy $copy could not be written: No space left on device" "a failing write was not said"
     click 200 200; at 400 400
     kill -HUP "$program_pid"
     ended 5 "a hangup with a stale copy"
@@ -116,11 +116,11 @@ if mount -t tmpfs -o size=256k tmpfs "$full" 2>/dev/null; then
     ok "a disk that fills after a first copy: said once, and the end gives the copy's time: status 5"
 
     start 1
-    said "no recovery copy can be kept in $full/ravelpix: Disk full" "a full disk was not said at start"
+    said "no recovery copy can be kept in $full/ravelpix: No space left on device" "a full disk was not said at start"
     paint
     kill -9 "$xvfb_pid"; xvfb_pid=""
     ended 5 "a lost display on a full disk"
-    said "no copy could be kept: Disk full" "the end on a full disk did not say that nothing was kept"
+    said "no copy could be kept: No space left on device" "the end on a full disk did not say that nothing was kept"
     export XDG_STATE_HOME="$state"
     xvfb
     ok "a disk full at start is said at start, and a lost display says nothing was kept: status 5"

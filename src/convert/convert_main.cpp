@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
         if (picture_format(in) == PictureFormat::png) {
             const Picture picture = read_png_picture(in, input, mapping);
             if (const auto error = write_picture_program(picture, output, header)) {
-                std::cerr << "ravelpix-convert: cannot write " << output << ": " << error->message << "\n";
+                std::cerr << "ravelpix-convert: cannot write " << output << ": " << error->reason << "\n";
                 return 1;
             }
             return 0;
@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         if (const auto error = write_picture_png(std::get<Picture>(result), output)) {
-            std::cerr << "ravelpix-convert: cannot write " << output << ": " << error->message << "\n";
+            std::cerr << "ravelpix-convert: cannot write " << output << ": " << error->reason << "\n";
             return 1;
         }
     } catch (const PngError& error) {

@@ -53,7 +53,7 @@ Task<DialogueEnd> run_save_dialogue(PaintState& state, Machine& machine, SaveVar
         // A name of blanks or nothing would be a hidden ".bas": refused as a bad name is.
         // The name is Latin-1 on the screen; the system's file names are UTF-8.
         const bool blank = state.typed_name.find_first_not_of(' ') == std::string::npos;
-        if (const auto error = blank ? FileError{file_error_message(EINVAL)}
+        if (const auto error = blank ? file_error(EINVAL)
                                      : save_image_program(machine.output, read_canvas(display.framebuffer()),
                                                           utf8_from_latin1(state.save_path), variant)) {
             show_on_progress_row(display, error->message);

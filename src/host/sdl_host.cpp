@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <iostream>
 #include <poll.h>
@@ -13,6 +12,7 @@
 #include <unistd.h>
 
 #include "host/sdl_keys.hpp"
+#include "host/video_drivers.hpp"
 #include "keep/recovery.hpp"
 #include "platform/clock.hpp"
 #include "platform/screen_colours.hpp"
@@ -44,10 +44,19 @@ int desktop_scale() {
     return std::max(1, std::min((bounds.w - 16) / screen_width, (bounds.h - 48) / screen_height));
 }
 
-// Drivers that open no window anyone can see; taken only when asked for by name.
-bool shows_nothing(const char* driver) {
-    return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0 ||
-                      std::strcmp(driver, "evdev") == 0);
+// SDL's video drivers in its own order, but only those worth trying; a driver asked for by
+// name is SDL's to take. False when none could start.
+bool start_video() {
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (asked && *asked) return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    const DisplayVariables variables = display_variables();
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        const char* driver = SDL_GetVideoDriver(i);
+        if (!worth_trying(driver, variables)) continue;
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+    }
+    return false;
 }
 
 sigset_t termination_signals() {
@@ -71,11 +80,12 @@ std::optional<std::string> SdlHost::open(const WindowOptions& options) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // The click that focuses the window acts like any other.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-    const char* asked_driver = std::getenv("SDL_VIDEODRIVER");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) return std::string("cannot open a window: ") + SDL_GetError();
     m_sdl_started = true;
-    if (shows_nothing(SDL_GetCurrentVideoDriver()) && !(asked_driver && *asked_driver))
-        return "cannot open a window: no display was found (is DISPLAY or WAYLAND_DISPLAY set?)";
+    if (!start_video()) {
+        const char* asked = std::getenv("SDL_VIDEODRIVER");
+        return "cannot open a window: " + (asked && *asked ? std::string(SDL_GetError())
+                                                           : no_display_reason(display_variables()));
+    }
     int scale = options.scale > 0 ? options.scale : desktop_scale();
     int x = SDL_WINDOWPOS_CENTERED;
     int y = SDL_WINDOWPOS_CENTERED;

@@ -49,14 +49,15 @@ void RecoveryCopy::write(const Picture& picture) {
     const std::string folder = m_place.folder;
     // The folder may have gone with the file; after a failure it says best what is wrong.
     if (!m_failure.empty() || ::access(folder.c_str(), F_OK) != 0) {
-        if (std::string problem = ready_recovery_folder(folder, m_calls); !problem.empty()) error = FileError{problem};
+        if (std::string problem = ready_recovery_folder(folder, m_calls); !problem.empty())
+            error = FileError{problem, problem};
     }
     OutputFile output(m_calls, OutputKind{0600, true});
     if (!error) error = save_image_program(output, picture, m_place.path, SaveVariant::exit_save);
     if (error) {
         if (!m_failure_said)
-            m_say("ravelpix: the recovery copy " + m_place.path + " could not be written: " + error->message + "\n");
-        m_failure = error->message;
+            m_say("ravelpix: the recovery copy " + m_place.path + " could not be written: " + error->reason + "\n");
+        m_failure = error->reason;
         m_failure_said = true;
         return;
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
@@ -61,6 +62,17 @@ int try_a_write(const std::string& folder, FileCalls& calls) {
     return error ? -1 : 0;
 }
 
+// Whether the file is this user's. The browser build's system calls every process root,
+// whoever runs it (its tests run under node as any user), so there the folder is taken as ours
+// and the file system refuses a change that is not.
+bool owned_by_this_user([[maybe_unused]] const struct stat& info) {
+#if defined(__EMSCRIPTEN__)
+    return true;
+#else
+    return info.st_uid == ::geteuid();
+#endif
+}
+
 std::string local_stamp() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -86,14 +98,14 @@ std::string recovery_file_name(const std::string& folder) {
 
 std::string ready_recovery_folder(const std::string& folder, FileCalls& calls) {
     if (folder.empty()) return "XDG_STATE_HOME and HOME name no absolute folder";
-    if (make_folders(folder) != 0) return file_error_message(errno);
+    if (make_folders(folder) != 0) return std::strerror(errno);
     struct stat info {};
-    if (::stat(folder.c_str(), &info) != 0) return file_error_message(errno);
-    if (!S_ISDIR(info.st_mode)) return "Not a folder";
+    if (::stat(folder.c_str(), &info) != 0) return std::strerror(errno);
+    if (!S_ISDIR(info.st_mode)) return std::strerror(ENOTDIR);
     // Unsaved pictures are nobody else's business, whatever an older run made the folder.
-    if (info.st_uid == ::geteuid() && (info.st_mode & 077) != 0) ::chmod(folder.c_str(), info.st_mode & 0700);
-    if (::access(folder.c_str(), W_OK | X_OK) != 0) return file_error_message(errno);
-    if (try_a_write(folder, calls) != 0) return file_error_message(errno);
+    if (owned_by_this_user(info) && (info.st_mode & 077) != 0) ::chmod(folder.c_str(), info.st_mode & 0700);
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) return std::strerror(errno);
+    if (try_a_write(folder, calls) != 0) return std::strerror(errno);
     return {};
 }
 

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <pthread.h>
@@ -58,6 +59,10 @@ std::string file_error_message(int error_number) {
     }
 }
 
+FileError file_error(int error_number) {
+    return {file_error_message(error_number), std::strerror(error_number)};
+}
+
 ResolvedPath follow_links(const std::string& path) {
     std::string current = path;
     for (int hops = 0; hops < max_links; ++hops) {
@@ -93,9 +98,11 @@ void OutputFile::release_signals() {
 
 std::optional<FileError> OutputFile::open_output(const std::string& path) {
     abandon();
-    if (path.empty() || path.back() == '/') return FileError{"Bad file name"};
+    // A name ending in a slash names a folder.
+    if (path.empty() || path.back() == '/')
+        return FileError{"Bad file name", std::strerror(path.empty() ? ENOENT : EISDIR)};
     const ResolvedPath resolved = follow_links(m_in_current_folder ? path.substr(path.rfind('/') + 1) : path);
-    if (resolved.error) return FileError{file_error_message(resolved.error)};
+    if (resolved.error) return file_error(resolved.error);
     hold_signals();
     if (auto error = create_temporary(resolved.path)) {
         release_signals();
@@ -112,13 +119,15 @@ std::optional<FileError> OutputFile::open_output(const std::string& path) {
 std::optional<FileError> OutputFile::create_temporary(const std::string& target) {
     struct stat existing {};
     const bool replaces = ::stat(target.c_str(), &existing) == 0;
-    if (!replaces && errno != ENOENT) return FileError{file_error_message(errno)};
+    if (!replaces && errno != ENOENT) return file_error(errno);
     if (replaces) {
         // Only a plain file is replaced: a folder, a device or a pipe stays what it is.
-        if (!S_ISREG(existing.st_mode)) return FileError{"Path/File access error"};
+        if (!S_ISREG(existing.st_mode))
+            return FileError{"Path/File access error",
+                             S_ISDIR(existing.st_mode) ? std::strerror(EISDIR) : "not a regular file"};
         // No write bit at all is a "do not touch" that holds for root too.
-        if ((existing.st_mode & 0222) == 0) return FileError{file_error_message(EACCES)};
-        if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return FileError{file_error_message(errno)};
+        if ((existing.st_mode & 0222) == 0) return file_error(EACCES);
+        if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return file_error(errno);
     }
     const std::string folder = folder_of(target);
     // A new file gets its kind's mode less the umask, applied by the system; a replacement
@@ -126,14 +135,14 @@ std::optional<FileError> OutputFile::create_temporary(const std::string& target)
     const mode_t create_mode = replaces ? 0600 : m_kind.new_file_mode;
     int fd = m_calls.create_unnamed(folder, create_mode);
     m_unnamed = fd >= 0;
-    if (fd < 0 && !no_unnamed_files(errno)) return FileError{file_error_message(errno)};
+    if (fd < 0 && !no_unnamed_files(errno)) return file_error(errno);
     std::string temp;
     for (unsigned attempt = 0; fd < 0 && attempt < 100; ++attempt) {
         temp = temporary_name(folder, attempt);
         fd = m_calls.create_exclusive(temp, create_mode);
-        if (fd < 0 && errno != EEXIST) return FileError{file_error_message(errno)};
+        if (fd < 0 && errno != EEXIST) return file_error(errno);
     }
-    if (fd < 0) return FileError{file_error_message(EEXIST)};
+    if (fd < 0) return file_error(EEXIST);
     m_fd = fd;
     m_temp_path = temp;
     m_replaces = replaces;
@@ -152,7 +161,7 @@ std::optional<FileError> OutputFile::give_old_attributes(const struct stat& exis
         if (!owner_kept && errno != EPERM) {
             const int error = errno;
             abandon();
-            return FileError{file_error_message(error)};
+            return file_error(error);
         }
         owner_kept = owner_kept || existing.st_uid == ::geteuid();
         if (!group_kept) group_kept = m_calls.fchown(m_fd, static_cast<uid_t>(-1), existing.st_gid) == 0;
@@ -163,7 +172,7 @@ std::optional<FileError> OutputFile::give_old_attributes(const struct stat& exis
     if (give_attributes(m_calls, m_fd, mode, read_attributes(target)) != 0) {
         const int error = errno;
         abandon();
-        return FileError{file_error_message(error)};
+        return file_error(error);
     }
     return std::nullopt;
 }
@@ -238,13 +247,13 @@ int OutputFile::put_in_place() {
 }
 
 std::optional<FileError> OutputFile::close_file() {
-    if (m_fd < 0) return FileError{"Bad file mode"};
+    if (m_fd < 0) return FileError{"Bad file mode", std::strerror(EBADF)};
     if (!m_error) flush();
     if (!m_error && m_calls.fdatasync(m_fd) != 0) m_error = errno;
     if (!m_error && put_in_place() != 0) m_error = errno;
     if (m_error) {
         abandon();
-        return FileError{file_error_message(m_error)};
+        return file_error(m_error);
     }
     if (m_kind.locked) {
         if (m_locked_fd >= 0) ::close(m_locked_fd);
@@ -256,7 +265,7 @@ std::optional<FileError> OutputFile::close_file() {
         m_fd = -1;
         if (closed != 0) {
             release_signals();
-            return FileError{file_error_message(errno)};
+            return file_error(errno);
         }
     }
     // The rename is only durable once the folder is on the disk too. A file system that
@@ -264,7 +273,7 @@ std::optional<FileError> OutputFile::close_file() {
     int error = 0;
     if (m_calls.sync_folder(folder_of(m_target)) != 0 && errno != EINVAL) error = errno;
     release_signals();
-    if (error) return FileError{file_error_message(error)};
+    if (error) return file_error(error);
     if (m_watcher) m_watcher->file_saved(m_given_path, m_sum.hex());
     return std::nullopt;
 }

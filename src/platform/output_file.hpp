@@ -10,12 +10,16 @@
 
 namespace ravelpix {
 
-// What a file operation reports when it fails, in the words the user sees.
+// What a file operation reports when it fails: in the program's own words, which the save
+// shows in the prompt box, and in the system's, for a message on standard error.
 struct FileError {
     std::string message;
+    std::string reason;
 };
 
 std::string file_error_message(int error_number);
+// A failed system call's error in both words.
+FileError file_error(int error_number);
 
 // Where a writer puts its lines; the file service and the tests both provide one.
 class LineSink {

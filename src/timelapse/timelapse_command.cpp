@@ -61,7 +61,7 @@ int run_timelapse(const TimelapseRequest& request, std::optional<OpenedPicture> 
     if (!commands) return 2;
     // Said before the replay, not after it: whether the file can be written at all.
     if (auto error = OutputFile().open_output(request.output)) {
-        std::cerr << "ravelpix: cannot write " << request.output << ": " << error->message << "\n";
+        std::cerr << "ravelpix: cannot write " << request.output << ": " << error->reason << "\n";
         return 1;
     }
     const TimelapseOptions options =
@@ -97,7 +97,7 @@ int run_timelapse(const TimelapseRequest& request, std::optional<OpenedPicture> 
             error = output.close_file();
         }
         if (error) {
-            std::cerr << "ravelpix: cannot write " << request.output << ": " << error->message << "\n";
+            std::cerr << "ravelpix: cannot write " << request.output << ": " << error->reason << "\n";
             return 1;
         }
     }

@@ -66,8 +66,9 @@ try {
       shots++;
     }
   }
-  await page.waitForTimeout(300);
   const saved = fs.readdirSync(headless).filter((name) => name.endsWith(".bas")).sort();
+  // Each save is a download, which may still be on its way.
+  while (downloads.length < saved.length) await page.waitForEvent("download", { timeout: 10000 });
   const got = {};
   for (const download of downloads) {
     const file = path.join(work, "download-" + download.suggestedFilename());
