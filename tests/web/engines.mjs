@@ -46,6 +46,26 @@ async function until(fn, what) {
   }
 }
 
+// A page of playwright's (Chromium) or puppeteer's (Firefox), whose calls are alike but for
+// the screenshot and the file chooser.
+function pageOf(page, context, { screenshot, setFiles }) {
+  const errors = [];
+  page.on("console", (message) => { if (message.type() === "error") errors.push(message.text()); });
+  page.on("pageerror", (error) => errors.push(error.message));
+  return {
+    errors,
+    goto: (address) => page.goto(address),
+    reload: () => page.reload(),
+    evaluate: (fn, argument) => page.evaluate(fn, argument),
+    screenshot,
+    mouse: (action, x, y) => action === "move" ? page.mouse.move(x, y) : page.mouse[action](),
+    press: (key) => page.keyboard.press(keyNames[key] || key),
+    type: (text) => page.keyboard.type(text),
+    setFiles,
+    close: () => context.close(),
+  };
+}
+
 // ---- Chromium ------------------------------------------------------------------------------
 async function launchChromiumEngine() {
   const browser = await launchChromium();
@@ -54,21 +74,10 @@ async function launchChromiumEngine() {
     async newPage({ width, height, scale = 1 }) {
       const context = await browser.newContext({ viewport: { width, height }, deviceScaleFactor: scale, acceptDownloads: true });
       const page = await context.newPage();
-      const errors = [];
-      page.on("console", (message) => { if (message.type() === "error") errors.push(message.text()); });
-      page.on("pageerror", (error) => errors.push(error.message));
-      return {
-        errors,
-        goto: (address) => page.goto(address),
-        reload: () => page.reload(),
-        evaluate: (fn, argument) => page.evaluate(fn, argument),
+      return pageOf(page, context, {
         screenshot: () => page.screenshot(),
-        mouse: (action, x, y) => action === "move" ? page.mouse.move(x, y) : page.mouse[action](),
-        press: (key) => page.keyboard.press(keyNames[key] || key),
-        type: (text) => page.keyboard.type(text),
         setFiles: (selector, file) => page.setInputFiles(selector, file),
-        close: () => context.close(),
-      };
+      });
     },
     close: () => browser.close(),
   };
@@ -83,21 +92,10 @@ async function launchFirefox() {
       const context = await browser.createBrowserContext();
       const page = await context.newPage();
       await page.setViewport({ width, height, deviceScaleFactor: scale });
-      const errors = [];
-      page.on("console", (message) => { if (message.type() === "error") errors.push(message.text()); });
-      page.on("pageerror", (error) => errors.push(error.message));
-      return {
-        errors,
-        goto: (address) => page.goto(address),
-        reload: () => page.reload(),
-        evaluate: (fn, argument) => page.evaluate(fn, argument),
+      return pageOf(page, context, {
         screenshot: async () => Buffer.from(await page.screenshot()),
-        mouse: (action, x, y) => action === "move" ? page.mouse.move(x, y) : page.mouse[action](),
-        press: (key) => page.keyboard.press(keyNames[key] || key),
-        type: (text) => page.keyboard.type(text),
         setFiles: async (selector, file) => (await page.$(selector)).uploadFile(file),
-        close: () => context.close(),
-      };
+      });
     },
     close: () => browser.close(),
   };
