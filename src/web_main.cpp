@@ -50,6 +50,24 @@ EMSCRIPTEN_KEEPALIVE void ravelpix_set_clock(WebHost* host, int seconds) {
 EMSCRIPTEN_KEEPALIVE void ravelpix_drop(WebHost* host, const char* path) {
     host->drop(path);
 }
+EMSCRIPTEN_KEEPALIVE void ravelpix_notice(WebHost* host, const char* line) {
+    host->notice(line);
+}
+EMSCRIPTEN_KEEPALIVE int ravelpix_keep_recording(WebHost* host) {
+    return host->keep_recording() ? 1 : 0;
+}
+EMSCRIPTEN_KEEPALIVE void ravelpix_download_recording(WebHost* host) {
+    host->download_recording();
+}
+EMSCRIPTEN_KEEPALIVE void ravelpix_download_timelapse(WebHost* host) {
+    host->download_timelapse();
+}
+EMSCRIPTEN_KEEPALIVE void ravelpix_play(WebHost* host, const char* path) {
+    host->play(path);
+}
+EMSCRIPTEN_KEEPALIVE void ravelpix_faster(WebHost* host) {
+    host->faster();
+}
 }
 
 // The page's host lives as long as the page: main returns and the browser's events and

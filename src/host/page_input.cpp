@@ -24,6 +24,10 @@ EM_JS(void, page_history, (int can_undo, int can_redo), {
     if (Module.onRavelpixHistory) Module.onRavelpixHistory(can_undo !== 0, can_redo !== 0);
 });
 
+EM_JS(void, page_playing, (int speed, int x, int y), {
+    if (Module.onRavelpixPlaying) Module.onRavelpixPlaying(speed, x, y);
+});
+
 EM_JS(void, page_named_keys, (const char* names), {
     if (Module.onRavelpixNamedKeys) Module.onRavelpixNamedKeys(UTF8ToString(names).split("\n"));
 });
@@ -36,6 +40,10 @@ void tell_page_waiting(bool waiting) {
 
 void tell_page_history(bool can_undo, bool can_redo) {
     page_history(can_undo ? 1 : 0, can_redo ? 1 : 0);
+}
+
+void tell_page_playing(int speed, int screen_x, int screen_y) {
+    page_playing(speed, screen_x, screen_y);
 }
 
 void tell_page_named_keys() {

@@ -7,9 +7,11 @@
 #include <cmath>
 #include <emscripten/eventloop.h>
 #include <emscripten/html5.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "host/page_input.hpp"
+#include "timelapse/timelapse_replay.hpp"
 #include "platform/screen_colours.hpp"
 
 namespace ravelpix {
@@ -44,6 +46,16 @@ EM_JS(int, local_seconds, (), {
     return d.getHours() * 3600 + d.getMinutes() * 60 + d.getSeconds();
 });
 
+// A text for the prompt box's two rows, broken at a blank before the row ends (and cut at the
+// end of the second).
+std::string prompt_lines(const std::string& text) {
+    if (text.size() <= prompt_width) return text;
+    std::size_t cut = text.rfind(' ', prompt_width);
+    if (cut == std::string::npos || cut == 0) cut = prompt_width;
+    const std::size_t rest = text.find_first_not_of(' ', cut);
+    return text.substr(0, cut) + "\n" + (rest == std::string::npos ? "" : text.substr(rest, prompt_width));
+}
+
 constexpr std::array<std::uint8_t, 48> palette_bytes = [] {
     std::array<std::uint8_t, 48> bytes{};
     for (std::size_t i = 0; i < 16; ++i) {
@@ -62,43 +74,85 @@ WebHost::WebHost(int pass_rate, bool stepping, PictureReader read_picture)
 
 void WebHost::new_run() {
     // A run starts with the unsaved picture of an earlier visit if the page brought one back
-    // from the browser's storage (only the first run of a visit can find one), or with the one
-    // the run before left unsaved.
-    std::optional<OpenedPicture> brought_back = brought_back_picture();
-    std::string notice = "The unsaved picture of your last visit was brought back.";
-    if (!brought_back && m_keeping) {
-        brought_back = m_keeping->left_unsaved();
-        notice = "The picture was not saved; it is here again.";
+    // from the browser's storage (only the first run of a visit can find one): where the
+    // recording of its run came with it, that run goes on where it stood. A run also starts
+    // with the picture the run before left unsaved.
+    std::unique_ptr<PageRun> page;
+    if (std::optional<OpenedPicture> kept = brought_back_picture()) {
+        if (::access(PageKeeping::restore_recording_path, F_OK) == 0)
+            page = replayed_page_run(run_setup(), PageKeeping::restore_recording_path, *kept->picture);
+        constexpr const char* brought_back = "The unsaved picture of your last visit was brought back.";
+        if (page)
+            page->run->machine.input.post_notice(brought_back);
+        else
+            page = fresh_page_run(run_setup(), std::move(kept), brought_back);
+    } else if (m_page) {
+        if (std::optional<OpenedPicture> left = m_page->keeping->left_unsaved())
+            page = fresh_page_run(run_setup(), std::move(left), "The picture was not saved; it is here again.");
     }
-    const bool restoring = brought_back.has_value();
-    const Picture base = restoring ? *brought_back->picture : Picture{};
-    auto fresh = std::make_unique<Run>(RunSetup{&m_file_calls, std::move(brought_back), nullptr, m_read_picture});
-    if (restoring) fresh->session.start_notice = notice;
-    auto keeping = std::make_unique<PageKeeping>(fresh->framebuffer, fresh->state.file_name, base, restoring);
-    fresh->session.recovery = keeping->copy();
-    if (m_run) {
-        m_passes_before += m_run->program.passes_run();
-        // The pointer, the buttons and what waits are the page's, whichever run reads them.
-        fresh->machine.input.take_over(m_run->machine.input);
-        fresh->machine.input.set_clock(m_run->machine.input.clock());
-    }
-    m_run = std::move(fresh);
-    m_keeping = std::move(keeping);
-    m_file_calls.keep_for(m_keeping.get());
-    tell_page_run_started(*m_keeping);
-    m_show_all = true;
-    if (!m_stepping) m_run->machine.input.set_clock(local_seconds());
-    m_run->program.run(0);
+    ::unlink(PageKeeping::restore_recording_path);
+    begin(page ? std::move(page) : fresh_page_run(run_setup(), std::nullopt, {}));
 }
 
-// The page brings up the on-screen keyboard while the program waits for a key, and shows Undo
-// and Redo usable only while the program would take their keys as an edit that changes something.
+void WebHost::begin(std::unique_ptr<PageRun> page) {
+    if (m_page) {
+        m_passes_before += run().program.passes_run();
+        // The pointer, the buttons and what waits are the page's, whichever run reads them.
+        Input& fresh = page->run->machine.input;
+        fresh.take_over(target());
+        if (!page->player) fresh.set_clock(input().clock());
+    }
+    m_page = std::move(page);
+    m_file_calls.keep_for(m_page->keeping.get());
+    tell_page_run_started(*m_page->keeping);
+    m_show_all = true;
+    if (!m_stepping && !m_page->player) input().set_clock(local_seconds());
+    run().program.run(0);
+}
+
+void WebHost::play(const std::string& path) {
+    before_input();
+    std::variant<std::unique_ptr<PageRun>, std::string> made = playing_page_run(run_setup(), path, now_ms());
+    if (auto* why = std::get_if<std::string>(&made))
+        target().post_notice(prompt_lines("Cannot Play " + shown_name(path) + ": " + *why));
+    else
+        begin(std::move(std::get<std::unique_ptr<PageRun>>(made)));
+    tell_page();
+    after_input();
+}
+
+void WebHost::faster() {
+    if (m_page->player) m_page->player->faster(now_ms());
+    tell_page();
+}
+
+// The person has the run from here on; a recording that could not be played on says why.
+void WebHost::stop_playing(PagePlayer::Played played) {
+    PagePlayer& player = *m_page->player;
+    if (played == PagePlayer::Played::failed) {
+        input().take_over(player.person());
+        input().post_notice(prompt_lines(player.trouble()));
+    }
+    m_page->player.reset();
+}
+
+// The page brings up the on-screen keyboard while the program waits for a key, shows Undo and
+// Redo usable only while the program would take their keys as an edit that changes something,
+// and, while a recording plays, Faster and a pointer where the recording puts it.
 void WebHost::tell_page() {
-    const History& history = m_run->session.history;
+    const History& history = run().session.history;
     const bool waiting = waiting_for_key();
-    const Controls now{waiting, !waiting && history.can_undo(), !waiting && history.can_redo()};
+    const bool playing = m_page->player != nullptr;
+    const Controls now{waiting,
+                       !waiting && history.can_undo(),
+                       !waiting && history.can_redo(),
+                       playing ? m_page->player->speed() : 0,
+                       playing ? input().pointer_x() : -1,
+                       playing ? input().pointer_y() : -1};
     if (now.waiting != m_told.waiting) tell_page_waiting(now.waiting);
     if (now.can_undo != m_told.can_undo || now.can_redo != m_told.can_redo) tell_page_history(now.can_undo, now.can_redo);
+    if (now.playing != m_told.playing || now.pointer_x != m_told.pointer_x || now.pointer_y != m_told.pointer_y)
+        tell_page_playing(now.playing, now.pointer_x, now.pointer_y);
     m_told = now;
 }
 
@@ -110,28 +164,49 @@ void WebHost::start() {
     if (!m_stepping) schedule();
 }
 
-void WebHost::advance() {
-    const double started = now_ms();
+void WebHost::run_granted() {
     for (;;) {
-        const long before = m_run->program.passes_run();
-        const Outcome outcome = m_run->program.run(m_granted);
-        m_granted -= m_run->program.passes_run() - before;
-        if (!outcome.ended()) break;
+        bool ended = false;
+        if (PagePlayer* player = m_page->player.get()) {
+            const PagePlayer::Played played = player->play(run(), m_granted);
+            m_granted = 0;
+            if (played == PagePlayer::Played::playing) break;
+            if (played == PagePlayer::Played::ended) {
+                // What the recording's end found goes into the next run's prompt box.
+                const std::string trouble = player->trouble();
+                new_run();
+                if (!trouble.empty()) input().post_notice(prompt_lines(trouble));
+                continue;
+            }
+            stop_playing(played);
+        } else {
+            const long before = run().program.passes_run();
+            const Outcome outcome = run().program.run(m_granted);
+            m_granted -= run().program.passes_run() - before;
+            ended = outcome.ended();
+        }
+        if (!ended) break;
         // The farewell's key ended the run: the next one starts at once.
         new_run();
     }
     m_granted = 0;
+}
+
+void WebHost::advance() {
+    const double started = now_ms();
+    run_granted();
     m_last_run_ms = now_ms() - started;
     tell_page();
     present();
 }
 
 void WebHost::present() {
-    if (!m_show_all && !m_run->framebuffer.changed()) return;
+    const Framebuffer& framebuffer = run().framebuffer;
+    if (!m_show_all && !framebuffer.changed()) return;
     const Framebuffer::Area area = m_show_all ? Framebuffer::Area{0, 0, screen_width - 1, screen_height - 1}
-                                              : m_run->framebuffer.changed_area();
-    show_screen(m_run->framebuffer.data(), palette_bytes.data(), area.left, area.top, area.right, area.bottom);
-    m_run->framebuffer.clear_changed();
+                                              : framebuffer.changed_area();
+    show_screen(framebuffer.data(), palette_bytes.data(), area.left, area.top, area.right, area.bottom);
+    run().framebuffer.clear_changed();
     m_show_all = false;
 }
 
@@ -152,10 +227,15 @@ long WebHost::passes_due(double now) {
 
 // Runs the passes that are due in real time, then asks for what comes next.
 void WebHost::run_due() {
-    Input& in = input();
-    const long due = passes_due(now_ms());
-    in.set_clock(local_seconds());
-    if (!waiting_for_key()) m_granted = due;
+    const double now = now_ms();
+    const long due = passes_due(now);
+    // A recording that plays has a pace and a clock of its own.
+    if (m_page->player) {
+        m_granted = m_page->player->passes_due(now);
+    } else {
+        input().set_clock(local_seconds());
+        if (!waiting_for_key()) m_granted = due;
+    }
     advance();
 }
 
@@ -180,6 +260,11 @@ void WebHost::on_timeout(void* data) {
 void WebHost::schedule() {
     if (m_frame_asked || m_timeout) return;
     const Input& in = input();
+    if (m_page->player) {
+        m_frame_asked = true;
+        emscripten_request_animation_frame(on_frame, this);
+        return;
+    }
     if (waiting_for_key() && !in.key_waiting()) return;
     const bool idle = in.buttons().idle() && !in.key_waiting() && !in.drop_waiting() && !in.pointer_unread();
     if (idle) {
@@ -210,13 +295,45 @@ void WebHost::after_input() {
 
 void WebHost::drop(std::string path) {
     before_input();
-    input().post_drop(std::move(path));
+    target().post_drop(std::move(path));
     after_input();
+}
+
+void WebHost::notice(std::string line) {
+    before_input();
+    target().post_notice(std::move(line));
+    after_input();
+}
+
+bool WebHost::keep_recording() {
+    ::mkdir(PageKeeping::copy_folder, 0700);
+    return write_page_file(kept_recording_path, m_page->recording->so_far());
+}
+
+void WebHost::download_recording() {
+    hand_over(m_page->recording_with_digest(), download_name(run().state.file_name, ".script"), "text/plain");
+}
+
+void WebHost::download_timelapse() {
+    // Made as ravelpix --timelapse makes it of the recording, which it reads from a file.
+    constexpr const char* path = "/keep/timelapse.script";
+    ::mkdir(PageKeeping::copy_folder, 0700);
+    std::variant<ScriptSource, std::string> source = std::string("the page has no room for the recording");
+    if (write_page_file(path, m_page->recording_with_digest())) source = open_script(path);
+    ::unlink(path);
+    if (auto* why = std::get_if<std::string>(&source)) {
+        target().post_notice(prompt_lines("Cannot make the time-lapse: " + *why));
+        return;
+    }
+    ScriptSource& script = std::get<ScriptSource>(source);
+    const TimelapseOptions options = timelapse_options(script, {});
+    hand_over(replay_timelapse(std::move(script), options, std::nullopt).gif, download_name(run().state.file_name, ".gif"),
+              "image/gif");
 }
 
 void WebHost::pointer_event(int screen_x, int screen_y, int button, bool down, bool up) {
     before_input();
-    Input& in = input();
+    Input& in = target();
     in.move_pointer(std::clamp(screen_x, 0, screen_width - 1), std::clamp(screen_y, 0, screen_height - 1));
     const std::uint16_t bit = button == 0 ? left_button_bit : button == 2 ? right_button_bit : middle_button_bit;
     if (down) in.press(bit);
@@ -226,7 +343,7 @@ void WebHost::pointer_event(int screen_x, int screen_y, int button, bool down, b
 
 void WebHost::key_event(const Key& key) {
     before_input();
-    input().post_key(key);
+    target().post_key(key);
     after_input();
 }
 
