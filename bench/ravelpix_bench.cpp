@@ -97,7 +97,7 @@ std::string minute_script() {
 
 // That minute replayed headless from commands in memory.
 void BM_replay_minute(benchmark::State& bench) {
-    const std::vector<ScriptCommand> commands = parse_script(minute_script());
+    const auto commands = std::get<std::vector<ScriptCommand>>(parse_script(minute_script()));
     long passes = 0;
     for (auto _ : bench) {
         const auto run = std::make_unique<Run>(RunSetup{});
@@ -112,7 +112,7 @@ BENCHMARK(BM_replay_minute)->Unit(benchmark::kMillisecond);
 // The time-lapse of that minute, whole screen at the default speed: the replay a pass at a
 // time, every frame compared and encoded, the GIF in memory.
 void BM_timelapse_minute(benchmark::State& bench) {
-    const std::vector<ScriptCommand> commands = parse_script(minute_script());
+    const auto commands = std::get<std::vector<ScriptCommand>>(parse_script(minute_script()));
     TimelapseOptions options;
     options.speed = default_timelapse_speed(pace_of(commands), options.pass_rate);
     std::size_t bytes = 0;
@@ -255,8 +255,12 @@ void BM_convert_round_trip(benchmark::State& bench) {
     for (auto _ : bench) {
         const auto picture = std::get<Picture>(read_image_program(text));
         if (write_picture_png(picture, folder / "saved.png")) bench.SkipWithError("write failed");
-        const Picture back = picture_from_rgb(read_png_rgb(folder / "saved.png"), Mapping::nearest);
-        if (write_picture_program(back, folder / "back.bas", SaveVariant::exit_save))
+        const auto back = read_png_picture(folder / "saved.png", Mapping::nearest);
+        if (!std::holds_alternative<Picture>(back)) {
+            bench.SkipWithError(std::get<std::string>(back).c_str());
+            break;
+        }
+        if (write_picture_program(std::get<Picture>(back), folder / "back.bas", SaveVariant::exit_save))
             bench.SkipWithError("write failed");
     }
     std::filesystem::remove_all(folder);
@@ -278,8 +282,12 @@ void BM_convert_huge_png(benchmark::State& bench) {
     if (std::system(command.c_str()) != 0) bench.SkipWithError("the samples could not be written");
     const long before = peak_resident_kb();
     for (auto _ : bench) {
-        const Picture picture = read_png_picture(folder / "huge.png", Mapping::nearest);
-        if (write_picture_program(picture, folder / "huge.bas", SaveVariant::exit_save))
+        const auto picture = read_png_picture(folder / "huge.png", Mapping::nearest);
+        if (!std::holds_alternative<Picture>(picture)) {
+            bench.SkipWithError(std::get<std::string>(picture).c_str());
+            break;
+        }
+        if (write_picture_program(std::get<Picture>(picture), folder / "huge.bas", SaveVariant::exit_save))
             bench.SkipWithError("write failed");
     }
     bench.counters["peak_rss_MB"] = static_cast<double>(peak_resident_kb()) / 1024.0;

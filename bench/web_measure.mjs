@@ -1,13 +1,15 @@
 // The browser build's figures in each engine (Chromium, Firefox ESR, WebKitGTK), side by side
 // in one run: time to the first frame after navigation (median of 7 fresh contexts), an idle
-// page's share of a core above a blank page's (the CPU of the engine's processes), what a first
-// visit of `make serve-web` sends (service worker included, the bytes on the wire), and the cost
-// of a pass in wasm (idle, and stamping the square, from runs of passes in the stepping mode)
-// against the same pass natively, timed under the same load, the ratio taken round by round.
+// page's share of a core above a blank page's (the CPU of the engine's processes) beside that of
+// a page that only changes a clock each second (bench/clock_only.html), what a first visit of
+// `make serve-web` sends (service worker included, the bytes on the wire), and the cost of a
+// pass in wasm (idle, and stamping the square, from runs of a million and 200,000 passes in the
+// stepping mode, long against the millisecond Firefox and WebKit time them in) against the same
+// pass natively, timed under the same load, the ratio taken round by round.
 // Then Lighthouse (mobile) on the served page in Chromium.
 // Usage: node bench/web_measure.mjs SITE_FOLDER [build/bench/ravelpix_bench] [ENGINE...]
 //        (with tests/web's node_modules installed; IDLE_SECONDS, 30 unless set)
-import { execFileSync, spawn } from "node:child_process";
+import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import net from "node:net";
 import path from "node:path";
@@ -17,7 +19,7 @@ const [site, nativeBench, ...chosen] = process.argv.slice(2);
 const rounds = 15;
 const idleSeconds = Number(process.env.IDLE_SECONDS || 30);
 const tests = path.resolve("tests/web");
-const { serveSite } = await import(path.join(tests, "site_server.mjs"));
+const { serveSite, serveWeb } = await import(path.join(tests, "site_server.mjs"));
 const { childrenCpuSeconds, engines, launch } = await import(path.join(tests, "engines.mjs"));
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -32,11 +34,8 @@ const shown = (page) => pageUntil(page, () => window.ravelpix !== undefined && w
 // `make serve-web` behind a loopback relay that counts the bytes it sends to the browser (and
 // its own address, for Lighthouse, which waits in vain on the relay's connections).
 async function servedAndCounted() {
-  const child = spawn("python3", [path.resolve("scripts/serve-web.py"), site, "0"], { stdio: ["ignore", "pipe", "inherit"] });
-  const port = await new Promise((resolve, reject) => {
-    child.stdout.on("data", (data) => { const found = /127\.0\.0\.1:(\d+)/.exec(data.toString()); if (found) resolve(found[1]); });
-    child.on("error", reject);
-  });
+  const served = await serveWeb(site);
+  const port = new URL(served.address).port;
   const counted = { bytes: 0 };
   const relay = net.createServer((socket) => {
     const upstream = net.connect(+port, "127.0.0.1");
@@ -46,8 +45,8 @@ async function servedAndCounted() {
     for (const end of [socket, upstream]) end.on("error", () => { socket.destroy(); upstream.destroy(); });
   });
   await new Promise((resolve) => relay.listen(0, "127.0.0.1", resolve));
-  return { counted, address: `http://127.0.0.1:${relay.address().port}/`, direct: `http://127.0.0.1:${port}/`,
-           stop: () => { relay.close(); child.kill(); } };
+  return { counted, address: `http://127.0.0.1:${relay.address().port}/`, direct: served.address,
+           stop: () => { relay.close(); served.stop(); } };
 }
 
 async function cpuOver(seconds) {
@@ -61,7 +60,7 @@ const nativePass = (name) => JSON.parse(execFileSync(nativeBench, [
   `--benchmark_filter=^${name}$`, "--benchmark_min_time=0.05", "--benchmark_format=json"]).toString())
   .benchmarks[0].cpu_time / 1000;
 
-async function measure(engine, { address }) {
+async function measure(engine, { address, benchAddress }) {
   const figures = { engine };
   // First frames, each in a fresh context (WebKitGTK: a fresh browser).
   const firsts = [];
@@ -76,11 +75,16 @@ async function measure(engine, { address }) {
   }
   figures.firsts = firsts;
 
-  // An idle page beside a blank one, the pointer standing, no key waiting.
+  // An idle page beside a blank one, the pointer standing, no key waiting, and beside a page
+  // whose only work is a clock's eight characters once a second: what any clock of seconds costs.
   const blank = await browser.newPage({ width: 1300, height: 1040 });
   await blank.goto("about:blank");
   figures.blank = await cpuOver(idleSeconds);
   await blank.close();
+  const clock = await browser.newPage({ width: 1300, height: 1040 });
+  await clock.goto(benchAddress + "clock_only.html");
+  figures.clock = await cpuOver(idleSeconds);
+  await clock.close();
   const idle = await browser.newPage({ width: 1300, height: 1040 });
   await idle.goto(address + "index.html");
   await shown(idle);
@@ -112,10 +116,10 @@ async function measure(engine, { address }) {
   };
   const [left, top, width] = await page.evaluate(() => { const box = document.getElementById("screen").getBoundingClientRect(); return [box.left, box.top, box.width]; });
   await page.mouse("move", 1290, 1030);
-  figures.idlePass = await passes(100000, "BM_pass_idle");
+  figures.idlePass = await passes(1000000, "BM_pass_idle");
   await page.mouse("move", left + 155 * width / 640, top + 125 * width / 640);
   await page.mouse("down");
-  figures.squarePass = await passes(20000, "BM_pass_square");
+  figures.squarePass = await passes(200000, "BM_pass_square");
   await page.mouse("up");
   await page.close();
   await browser.close();
@@ -135,9 +139,11 @@ async function measure(engine, { address }) {
 }
 
 const { server, address } = await serveSite(site);
+const bench = await serveSite(path.resolve("bench"));
 const results = [];
-for (const engine of chosen.length ? chosen : engines) results.push(await measure(engine, { address }));
+for (const engine of chosen.length ? chosen : engines) results.push(await measure(engine, { address, benchAddress: bench.address }));
 server.close();
+bench.server.close();
 
 let gzipped = 0;
 for (const name of fs.readdirSync(site).filter((file) => !file.endsWith(".gz")))
@@ -154,7 +160,8 @@ console.log(`the site: ${(gzipped / 1024).toFixed(1)} KiB gzipped`);
 for (const f of results) {
   console.log(`${f.engine}:`);
   console.log(`  first frame after navigation: median ${median(f.firsts).toFixed(1)} ms of ${f.firsts.map((t) => t.toFixed(0)).join(", ")}`);
-  console.log(`  idle over ${idleSeconds} s: the page ${(f.idle * 100).toFixed(2)} % of a core, a blank page ${(f.blank * 100).toFixed(2)} %: ${((f.idle - f.blank) * 100).toFixed(2)} % above`);
+  console.log(`  idle over ${idleSeconds} s: the page ${(f.idle * 100).toFixed(2)} % of a core, a blank page ${(f.blank * 100).toFixed(2)} %: ${((f.idle - f.blank) * 100).toFixed(2)} % above; ` +
+              `a clock only ${((f.clock - f.blank) * 100).toFixed(2)} % above`);
   console.log(`  a first visit of make serve-web: ${(f.sent / 1024).toFixed(1)} KiB sent`);
   console.log(`  a pass idle: ${passLine(f.idlePass)}`);
   console.log(`  a pass stamping the square: ${passLine(f.squarePass)}`);

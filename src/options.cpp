@@ -55,10 +55,11 @@ const char* const usage_text =
     "cannot be written, the recording cannot be written, or the time-lapse cannot be written\n"
     "or would replace its script or picture; 2 for a bad option, a script that does not parse\n"
     "or a picture that cannot be read; 3 when a script ends while the program still waits for\n"
-    "input; 4 when the run was cut short (a hangup, a lost display, a second close or\n"
-    "termination request) and its recovery file holds the canvas as it was; 5 when it was cut\n"
-    "short and the recovery file holds an older copy or none; 6 when a recording did not\n"
-    "replay exactly (its run made another canvas or other files than it says).\n";
+    "input, or a recording is cut short inside its last line; 4 when the run was cut short (a\n"
+    "hangup, a lost display, a second close or termination request) and its recovery file\n"
+    "holds the canvas as it was; 5 when it was cut short and the recovery file holds an older\n"
+    "copy or none; 6 when a recording did not replay exactly (its run made another canvas or\n"
+    "other files than it says).\n";
 
 namespace {
 

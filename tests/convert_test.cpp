@@ -44,7 +44,7 @@ TEST(Convert, ASavedFileGoesToPngAndBackByteForByte) {
         ASSERT_FALSE(save_image_program(program.machine.output, read_canvas(program.machine.display.framebuffer()), saved, variant));
         const Picture picture = read_ok(read_file(saved));
         ASSERT_FALSE(write_picture_png(picture, folder.path("saved.png")));
-        const Picture from_png = picture_from_rgb(read_png_rgb(folder.path("saved.png")), Mapping::nearest);
+        const Picture from_png = testing::png_picture(folder.path("saved.png"));
         ASSERT_FALSE(write_picture_program(from_png, folder.path("again.bas"), variant));
         EXPECT_EQ(read_file(folder.path("again.bas")), read_file(saved));
     }
@@ -57,7 +57,7 @@ TEST(Convert, AllSixteenColoursSurviveTheRoundTrip) {
     EXPECT_EQ(std::filesystem::file_size(folder.path("all.bas")), 45056u);
     EXPECT_EQ(read_ok(read_file(folder.path("all.bas"))).pixels, picture.pixels);
     ASSERT_FALSE(write_picture_png(picture, folder.path("all.png")));
-    const RgbImage png = read_png_rgb(folder.path("all.png"));
+    const RgbImage png = testing::png_image(folder.path("all.png"));
     EXPECT_EQ(png.width, 201);
     EXPECT_EQ(picture_from_rgb(png, Mapping::nearest).pixels, picture.pixels);
 }
@@ -164,7 +164,7 @@ TEST(Convert, PngsOfAnySizeGiveTheirTopLeftCornerPaddedWithBlack) {
             }
         const std::string path = folder.path("in.png");
         write_rgb_png(path, c.width, c.height, rgb);
-        const Picture picture = picture_from_rgb(read_png_rgb(path), Mapping::nearest);
+        const Picture picture = testing::png_picture(path);
         int wrong = 0;
         for (int y = 0; y < image_size; ++y)
             for (int x = 0; x < image_size; ++x) {

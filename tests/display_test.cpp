@@ -2,6 +2,9 @@
 
 #include <deque>
 #include <functional>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "platform/display.hpp"
 #include "platform/font.hpp"
@@ -72,6 +75,58 @@ TEST_F(DisplayTest, EveryPrimitiveClipsAtEveryViewportEdge) {
         display.set_viewport(2, 2, 6, 6, 0, 8);
         c.draw(display);
         EXPECT_EQ(crop_hex(framebuffer, 0, 0, 8, 8), c.expected) << c.name;
+    }
+}
+
+// The screen's rows are written through the Display alone, which marks what it changes.
+static_assert(std::is_same_v<decltype(std::declval<Framebuffer&>().row(0)), const std::uint8_t*>);
+
+// Whatever a primitive changes is inside the area the hosts show next, and counts as a change
+// (a pass that changed nothing lets a host sleep); what changes nothing counts as nothing.
+TEST_F(DisplayTest, EveryChangeIsMarkedForTheHosts) {
+    const std::uint8_t row[] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+    const std::pair<const char*, std::function<void(Display&)>> draws[] = {
+        {"pixel", [](Display& d) { d.set_pixel(10, 400, 4); }},
+        {"line", [](Display& d) { d.draw_line(5, 7, 300, 200, 9); }},
+        {"box", [](Display& d) { d.draw_box(600, 10, 20, 90, 3); }},
+        {"filled box", [](Display& d) { d.fill_box(30, 30, 60, 35, 12); }},
+        {"circle", [](Display& d) { d.draw_circle(320, 240, 50.5, 14); }},
+        {"flood fill", [](Display& d) { d.flood_fill(5, 470, 2, 3); }},
+        {"pixels", [&](Display& d) { d.put_pixels(630, 100, row); }},
+        {"viewport", [](Display& d) { d.set_viewport(100, 100, 140, 120, 5, 6); }},
+        {"clear viewport", [](Display& d) {
+             d.set_viewport(100, 100, 140, 120, 5, 6);
+             d.clear_viewport();
+         }},
+        {"erase cells", [](Display& d) { d.erase_cells(3, 70, 2, 20, 7); }},
+        {"text", [](Display& d) {
+             d.locate(30, 75);
+             d.print_text("wrapped", LineEnd::newline);
+         }},
+        {"character", [](Display& d) {
+             d.locate(2, 2);
+             d.put_character('Q');
+         }},
+        {"the same again", [](Display& d) { d.fill_box(0, 0, 639, 479, 0); }},
+    };
+    for (const auto& [name, draw] : draws) {
+        display.clear_screen();
+        display.fill_box(0, 0, 639, 479, 0);
+        const std::vector<std::uint8_t> before(framebuffer.data(), framebuffer.data() + screen_width * screen_height);
+        framebuffer.clear_changed();
+        const std::uint64_t changes = framebuffer.changes();
+        draw(display);
+        const Framebuffer::Area area = framebuffer.changed_area();
+        int changed = 0;
+        for (int y = 0; y < screen_height; ++y)
+            for (int x = 0; x < screen_width; ++x) {
+                if (framebuffer.at(x, y) == before[static_cast<std::size_t>(y * screen_width + x)]) continue;
+                ++changed;
+                EXPECT_TRUE(x >= area.left && x <= area.right && y >= area.top && y <= area.bottom)
+                    << name << " changed (" << x << ", " << y << ") unmarked";
+            }
+        EXPECT_EQ(changed > 0, framebuffer.changes() != changes) << name;
+        EXPECT_EQ(changed > 0, framebuffer.changed()) << name;
     }
 }
 

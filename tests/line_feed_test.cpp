@@ -8,6 +8,7 @@
 #include "script/line_feed.hpp"
 #include "script/script_reader.hpp"
 #include "temp_folder.hpp"
+#include "test_support.hpp"
 
 namespace ravelpix {
 namespace {
@@ -43,7 +44,7 @@ TEST(LineFeed, ARecordingIsReadAsItsLinesComeAndWaitedForBetween) {
     queue.end();
     EXPECT_FALSE(source.next());
     EXPECT_FALSE(source.waiting());
-    EXPECT_EQ(source.error(), "");
+    EXPECT_FALSE(source.error());
 }
 
 TEST(LineFeed, LinesThatAreNoRecordingEndItNamingTheirLine) {
@@ -65,7 +66,8 @@ TEST(LineFeed, LinesThatAreNoRecordingEndItNamingTheirLine) {
         while (source.next()) {
         }
         EXPECT_FALSE(source.waiting()) << c.text;
-        EXPECT_EQ(source.error().substr(0, std::string(c.error).size()), c.error) << c.text;
+        ASSERT_TRUE(source.error()) << c.text;
+        EXPECT_EQ(describe(*source.error()).substr(0, std::string(c.error).size()), c.error) << c.text;
     }
     // Why the lines stopped coming, when the one who fetches them says so.
     LineQueue queue;
@@ -74,14 +76,15 @@ TEST(LineFeed, LinesThatAreNoRecordingEndItNamingTheirLine) {
     ScriptSource source(queue);
     EXPECT_TRUE(source.next());
     EXPECT_FALSE(source.next());
-    EXPECT_EQ(source.error(), "line 2: a message of the session holds more than one line");
+    ASSERT_TRUE(source.error());
+    EXPECT_EQ(describe(*source.error()), "line 2: a message of the session holds more than one line");
 }
 
 // Whoever fetches the lines, and however they come, the run is the script's own.
 TEST(LineFeed, ARunOnLinesThatComeFromAnotherThreadIsTheRunOnTheWholeScript) {
     const std::string script = "recording 1 500\n" +
                                testing::read_file(std::string(RAVELPIX_TEST_SCRIPTS) + "/all_tools.script");
-    ScriptFeed whole(parse_script(script));
+    ScriptFeed whole(testing::script_commands(script));
     const auto plain = std::make_unique<ravelpix::Run>(RunSetup{nullptr, std::nullopt, nullptr, whole.reader()});
     ASSERT_EQ(run_on_script(*plain, whole).kind, ScriptRunEnd::Kind::ended);
 

@@ -72,7 +72,9 @@ TEST(AcceptNumber, RoundsHalfToEvenAndRefusesTextAndOverflow) {
 
 // A machine whose input holds a script's keys, and the entries run on it to their end.
 struct EntryTest : ::testing::Test {
-    void keys(std::string_view script) { ScriptFeed(parse_script(script)).finish(machine.input, framebuffer); }
+    void keys(std::string_view script) {
+        ScriptFeed(testing::script_commands(script)).finish(machine.input, framebuffer);
+    }
     std::string row_text(int row) { return testing::text_row(framebuffer, row); }
     // Every key is queued before the entry starts, so it ends without stopping.
     template <typename T> T entered(Task<T> entry) {

@@ -13,6 +13,7 @@
 #include "formats/png_image.hpp"
 #include "platform/screen_colours.hpp"
 #include "temp_folder.hpp"
+#include "test_support.hpp"
 
 namespace ravelpix {
 namespace {
@@ -193,7 +194,7 @@ TEST(PngEncodings, EveryEncodingOfOnePictureGivesTheSameImageProgram) {
                     const std::string png = folder.path(name + ".png");
                     ASSERT_TRUE(write_png(png, e, interlaced, chunk, trns)) << name;
                     ++files;
-                    const Picture picture = read_png_picture(png, Mapping::nearest);
+                    const Picture picture = testing::png_picture(png);
                     int wrong = 0;
                     for (std::size_t i = 0; i < picture.pixels.size(); ++i)
                         wrong += picture.pixels[i] != expected.pixels[i];
@@ -218,7 +219,7 @@ TEST(PngEncodings, TransparencyShowsOverBlack) {
     image.height = 1;
     image.format = PNG_FORMAT_RGBA;
     ASSERT_TRUE(png_image_write_to_file(&image, folder.path("alpha.png").c_str(), 0, rgba.data(), 0, nullptr));
-    const Picture picture = read_png_picture(folder.path("alpha.png"), Mapping::nearest);
+    const Picture picture = testing::png_picture(folder.path("alpha.png"));
     EXPECT_EQ(picture.at(0, 0), 15);
     EXPECT_EQ(picture.at(4, 0), 7);
     EXPECT_EQ(picture.at(8, 0), 0);
@@ -242,9 +243,9 @@ TEST(PngEncodings, SixteenBitSamplesArePutOverBlackBeforeTheyAreRounded) {
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     ASSERT_EQ(std::fclose(file), 0);
-    const RgbImage image = read_png_rgb(path);
+    const RgbImage image = testing::png_image(path);
     EXPECT_EQ(image.rgb, (std::vector<std::uint8_t>{128, 128, 128}));
-    EXPECT_EQ(read_png_picture(path, Mapping::nearest).at(0, 0), 7);
+    EXPECT_EQ(testing::png_picture(path).at(0, 0), 7);
 }
 
 } // namespace

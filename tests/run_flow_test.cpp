@@ -33,18 +33,13 @@ TEST(RunFlow, APassTakesThePointerAndTellsTheLeftButtonFromTheOthers) {
     struct Case {
         const char* buttons;
         bool left;
-        std::uint16_t bits;
     };
-    const Case cases[] = {{"", false, 0},
-                          {"down\n", true, 1},
-                          {"down right\n", false, 2},
-                          {"down\ndown right\n", true, 3},
-                          {"down middle\n", false, 4}};
+    const Case cases[] = {
+        {"", false}, {"down\n", true}, {"down right\n", false}, {"down\ndown right\n", true}, {"down middle\n", false}};
     for (const Case& c : cases) {
         ProgramRun program(std::string("move 630 470\n") + c.buttons + "pass\n");
         EXPECT_FALSE(program.run());
         EXPECT_EQ(program.state.left_down, c.left) << c.buttons;
-        EXPECT_EQ(program.state.button_bits, c.bits) << c.buttons;
         EXPECT_EQ(program.state.pointer_x, 630);
         EXPECT_EQ(program.state.pointer_y, 470);
     }

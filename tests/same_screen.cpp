@@ -5,11 +5,16 @@
 #include <iostream>
 #include <string>
 
-#include "formats/png_image.hpp"
+#include "formats/png_reader.hpp"
 
 int main(int argc, char** argv) {
     if (argc != 3 && argc != 7) return 2;
-    const ravelpix::RgbImage shot = ravelpix::read_png_rgb(argv[1]);
+    const ravelpix::PngReading reading = ravelpix::read_png(argv[1]);
+    if (!reading.image) {
+        std::cout << "cannot read " << argv[1] << ": " << reading.error << "\n";
+        return 2;
+    }
+    const ravelpix::RgbImage& shot = *reading.image;
     std::ifstream in(argv[2], std::ios::binary);
     std::string magic;
     int width = 0, height = 0, max = 0;

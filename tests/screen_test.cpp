@@ -94,9 +94,10 @@ TEST_F(FirstPass, TitleBarIsBlueWithWhiteGlyphsOnlyInTheTitleCells) {
     EXPECT_GT(count_colour(fb, 112, 0, 383, 15, 15), 300);
     // With the blue read back as black, the title reads as printed text.
     Framebuffer title;
+    Display title_display(title);
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 640; ++x)
-            title.row(y)[x] = fb.at(x, y) == 1 ? 0 : fb.at(x, y);
+            title_display.set_pixel(x, y, fb.at(x, y) == 1 ? 0 : fb.at(x, y));
     EXPECT_EQ(text_row(title, 1), std::string(14, ' ') + std::string(title_text));
 }
 

@@ -19,6 +19,19 @@ printf 'pass\nmove 1 2 3\n' >bad.script
 expect "a malformed script" 2 "$program" --script bad.script
 check "names the line" grep -q "bad.script: line 2: 'move' takes 2 argument(s)" err.txt
 
+# A recording cut inside its last line replays up to there and says so in one line.
+printf 'recording 1 500\npass 3\nkey esc\npass\ntype n\nkey enter\nkey space' >cut.script
+expect "a recording cut in its last line" 3 "$program" --script cut.script
+check "says where, in one line" test "$(cat err.txt)" = \
+    "ravelpix: cut.script: the recording is cut short inside line 7 (no line end); replayed up to there"
+{ printf 'pass 3\nkey esc\npass\ntype n\nkey enter\nkey sp'; head -c 3000 /dev/zero; } >nul.script
+expect "a recording that ends in NUL bytes" 3 "$program" --script nul.script
+check "says so" grep -q "inside line 6 (NUL bytes); replayed up to there" err.txt
+printf 'pass 3\nkey esc\npass\ntype n\nkey enter\nkey space' >by_hand.script
+expect "a script written by hand without a last line end runs whole" 0 "$program" --script by_hand.script
+{ printf 'pass 3\n'; head -c 30 /dev/zero; printf '\nkey esc\n'; } >nul_inside.script
+expect "NUL bytes before a line end" 2 "$program" --script nul_inside.script
+
 expect "a missing script" 2 "$program" --script missing.script
 expect "an unknown option" 2 "$program" --frobnicate
 check "names the option" grep -q "unknown option '--frobnicate'" err.txt

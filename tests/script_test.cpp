@@ -8,6 +8,7 @@
 #include "formats/image_program.hpp"
 #include "platform/sha256.hpp"
 #include "platform/key_codes.hpp"
+#include "platform/printable_text.hpp"
 #include "script/recorder.hpp"
 #include "script/run_digest.hpp"
 #include "script/script.hpp"
@@ -19,18 +20,18 @@ namespace ravelpix {
 namespace {
 
 TEST(Script, ParsesEveryCommand) {
-    const auto commands = parse_script("# a comment\n"
-                                       "move 639 479   # trailing comment\n"
-                                       "down\n"
-                                       "up right\n"
-                                       "pass\n"
-                                       "pass 25\n"
-                                       "key a esc f12 space\n"
-                                       "type  two  # not a comment\n"
-                                       "clock 12:34:56\n"
-                                       "shot out.png\n"
-                                       "\n"
-                                       "close\n");
+    const auto commands = testing::script_commands("# a comment\n"
+                                                   "move 639 479   # trailing comment\n"
+                                                   "down\n"
+                                                   "up right\n"
+                                                   "pass\n"
+                                                   "pass 25\n"
+                                                   "key a esc f12 space\n"
+                                                   "type  two  # not a comment\n"
+                                                   "clock 12:34:56\n"
+                                                   "shot out.png\n"
+                                                   "\n"
+                                                   "close\n");
     using K = ScriptCommand::Kind;
     ASSERT_EQ(commands.size(), 10u);
     EXPECT_EQ(commands[0].kind, K::move);
@@ -63,7 +64,7 @@ TEST(Script, EveryKeyReadsBackFromItsWord) {
         keys.push_back(named.key);
     for (const Key& key : keys) {
         const std::string word = key_word(key);
-        const auto commands = parse_script("key " + word + "\n");
+        const auto commands = testing::script_commands("key " + word + "\n");
         ASSERT_EQ(commands.size(), 1u) << word;
         ASSERT_EQ(commands[0].keys.size(), 1u) << word;
         EXPECT_EQ(commands[0].keys[0], key) << word;
@@ -96,7 +97,8 @@ TEST(Script, AFileIsCheckedWholeThenReadAsItRuns) {
     while (source.next())
         ++commands;
     EXPECT_EQ(commands, 90000);
-    EXPECT_EQ(source.error(), "line 90001: unknown command 'jump'");
+    ASSERT_TRUE(source.error());
+    EXPECT_EQ(describe(*source.error()), "line 90001: unknown command 'jump'");
 }
 
 TEST(Script, AScriptChangedUnderItsRunEndsTheRunSayingWhy) {
@@ -119,6 +121,106 @@ TEST(Script, AScriptChangedUnderItsRunEndsTheRunSayingWhy) {
     EXPECT_EQ(end.kind, ScriptRunEnd::Kind::script_failed);
     EXPECT_EQ(end.message, "line 90001: unknown command 'jump'");
     EXPECT_EQ(run->program.passes_run(), 90000);
+}
+
+// What a run on a script file came to: how it ended, its passes and its last screen.
+struct FileRun {
+    ScriptRunEnd end;
+    long passes = 0;
+    std::string screen;
+};
+
+FileRun run_file(const std::string& path) {
+    auto opened = open_script(path);
+    if (auto* error = std::get_if<std::string>(&opened)) return {{ScriptRunEnd::Kind::script_failed, *error}, 0, {}};
+    ScriptSource& source = std::get<ScriptSource>(opened);
+    std::optional<OpenedPicture> picture;
+    if (source.first_opened()) picture = *source.first_opened();
+    ScriptFeed feed(std::move(source));
+    const auto run = std::make_unique<ravelpix::Run>(RunSetup{nullptr, std::move(picture), nullptr, feed.reader()});
+    FileRun result{run_on_script(*run, feed), 0, {}};
+    result.passes = run->program.passes_run();
+    const std::uint8_t* pixels = run->framebuffer.data();
+    result.screen.assign(pixels, pixels + screen_width * screen_height);
+    return result;
+}
+
+// The commands a script file gives, as text, and where it says it was cut.
+std::string commands_read(const std::string& path) {
+    auto opened = open_script(path);
+    if (auto* error = std::get_if<std::string>(&opened)) return "refused: " + *error;
+    ScriptSource& source = std::get<ScriptSource>(opened);
+    std::string read;
+    while (const std::optional<ScriptCommand> command = source.next()) {
+        read += std::to_string(static_cast<int>(command->kind)) + " " + std::to_string(command->x) + " " +
+                std::to_string(command->y) + " " + std::to_string(command->button) + " " +
+                std::to_string(command->count) + " " + std::to_string(command->each) + " " + command->text;
+        for (const Key& key : command->keys)
+            read += " " + key_word(key);
+        if (command->picture) read += " " + command->picture->name;
+        read += "\n";
+    }
+    if (source.cut()) read += "cut: " + describe(*source.cut());
+    return read;
+}
+
+// A recording cut anywhere (a crash in the middle of a line, a disk that filled up, a power
+// loss that left NUL bytes) gives exactly the commands of its whole lines, and says where it
+// was cut: a cut inside a number is not taken as another number ("pass 250" as "pass 2"). Its
+// replay ends there, as the replay of those lines would, saying so.
+TEST(Script, ARecordingCutAnywhereReplaysUpToItsLastWholeLine) {
+    testing::TempFolder folder;
+    std::ifstream in(std::string(RAVELPIX_TEST_SCRIPTS) + "/recorded_session.script", std::ios::binary);
+    // As this version records it: it says it is a recording.
+    const std::string recording = "recording 1 500\n" + std::string((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_GT(recording.size(), 1000u);
+    const std::string cut_path = folder.path("cut.script");
+    const std::string whole_path = folder.path("whole.script");
+    std::string expected;
+    std::size_t expected_size = std::string::npos;
+    for (std::size_t size = 0; size < recording.size(); ++size) {
+        const std::string kept = recording.substr(0, size);
+        const std::string whole = kept.substr(0, kept.rfind('\n') + 1);
+        if (whole.size() != expected_size) {
+            std::ofstream(whole_path, std::ios::binary) << whole;
+            expected = commands_read(whole_path);
+            expected_size = whole.size();
+        }
+        const int cut_line = static_cast<int>(std::count(whole.begin(), whole.end(), '\n')) + 1;
+        // NUL bytes after the cut, as a power loss leaves them up to the end of a block.
+        for (const std::size_t nul_bytes : {std::size_t{0}, 4096 - size % 4096}) {
+            std::ofstream(cut_path, std::ios::binary) << kept << std::string(nul_bytes, '\0');
+            const std::string at =
+                "cut after byte " + std::to_string(size) + ", " + std::to_string(nul_bytes) + " NUL bytes";
+            if (kept.size() + nul_bytes == whole.size()) {
+                EXPECT_EQ(commands_read(cut_path), expected) << at;
+                continue;
+            }
+            const std::string said = "the recording is cut short inside line " + std::to_string(cut_line) +
+                                     (nul_bytes ? " (NUL bytes)" : " (no line end)") + "; replayed up to there";
+            EXPECT_EQ(commands_read(cut_path), expected + "cut: " + said) << at;
+            // The whole replay, once a line: the same passes and screen as the whole lines'.
+            if (size != whole.size() + 1) continue;
+            const FileRun cut = run_file(cut_path);
+            const FileRun lines = run_file(whole_path);
+            EXPECT_EQ(cut.end.kind, ScriptRunEnd::Kind::cut) << at;
+            EXPECT_EQ(cut.end.message, said) << at;
+            EXPECT_EQ(cut.passes, lines.passes) << at;
+            EXPECT_TRUE(cut.screen == lines.screen) << at;
+        }
+    }
+}
+
+// A bad line anywhere but in a cut last line is refused whole, as ever; so is a last line
+// with its line end that does not parse.
+TEST(Script, OnlyTheCutLastLineIsLeftOut) {
+    testing::TempFolder folder;
+    const std::string path = folder.path("bad.script");
+    using namespace std::string_literals;
+    for (const std::string& text : {"pass 2\njump\npass 3"s, "pass 2\n\0\0\0\npass"s, "pass 2\npass 25x\n"s}) {
+        std::ofstream(path, std::ios::binary) << text;
+        EXPECT_EQ(run_file(path).end.kind, ScriptRunEnd::Kind::script_failed) << printable(text);
+    }
 }
 
 // A recording's first line gives the pass rate it was made at; a script written by hand has
@@ -182,13 +284,20 @@ TEST(Script, RecordedPicturesReadBackWithTheirNames) {
     std::vector<std::shared_ptr<const OpenedPicture>> dropped;
     while (const auto command = source.next())
         if (command->kind == ScriptCommand::Kind::dropped) dropped.push_back(command->picture);
-    EXPECT_EQ(source.error(), "");
+    EXPECT_FALSE(source.error());
     ASSERT_EQ(dropped.size(), 2u);
     EXPECT_EQ(dropped[0]->name, names[1]);
     EXPECT_EQ(dropped[0]->picture, Picture{});
     EXPECT_EQ(dropped[1]->name, shown_name(names[2]));
     EXPECT_FALSE(dropped[1]->picture);
     EXPECT_EQ(dropped[1]->error, "No such\nfile");
+}
+
+std::string repeated(std::string_view text, int times) {
+    std::string all;
+    for (int i = 0; i < times; ++i)
+        all += text;
+    return all;
 }
 
 TEST(Script, RejectsMalformedLinesNamingTheLine) {
@@ -216,16 +325,20 @@ TEST(Script, RejectsMalformedLinesNamingTheLine) {
         {"recording 1\n", "line 1: 'recording' takes 2 argument(s)"},
         {"digest " + std::string(64, 'a') + " " + std::string(63, 'a') + "\n",
          "line 1: a digest is two SHA-256 sums of 64 hex digits"},
+        // A message quotes at most 80 characters of a line, however long the line.
+        {"jump" + std::string(5000, 'x') + "\n", "line 1: unknown command 'jump" + std::string(76, 'x') + "...'"},
+        {"move " + std::string(1000, '7') + " 3\n",
+         "line 1: X must be a whole number from 0 to 639, not '" + std::string(80, '7') + "...'"},
+        {"key a " + repeated("\xc3\xa9", 81) + "\n", "line 1: unknown key '" + repeated("\xc3\xa9", 80) + "...'"},
+        {"key " + repeated("\x1b", 90) + "\n", "line 1: unknown key '" + repeated("\\x1b", 80) + "...'"},
         {"notice No Copy\n", "line 1: a quoted name was expected"},
         {"notice \"No Copy\" here\n", "line 1: 'notice' takes one quoted line"},
     };
     for (const Case& c : cases) {
-        try {
-            parse_script(c.script);
-            ADD_FAILURE() << "accepted: " << c.message;
-        } catch (const ScriptError& error) {
-            EXPECT_EQ(std::string(error.what()), c.message);
-        }
+        const auto parsed = parse_script(c.script);
+        const ScriptError* error = std::get_if<ScriptError>(&parsed);
+        ASSERT_TRUE(error) << "accepted: " << c.message;
+        EXPECT_EQ(describe(*error), c.message);
     }
 }
 
@@ -243,7 +356,7 @@ std::string recording_of_paint_and_save(const std::string& folder) {
     const std::string path = folder + "/recorded.script";
     std::FILE* out = std::fopen(path.c_str(), "w");
     {
-        ScriptFeed feed(parse_script(testing::read_file(std::string(RAVELPIX_TEST_SCRIPTS) + "/paint_and_save.script")));
+        ScriptFeed feed(testing::script_commands(testing::read_file(std::string(RAVELPIX_TEST_SCRIPTS) + "/paint_and_save.script")));
         const auto run = std::make_unique<Run>(RunSetup{nullptr, std::nullopt, nullptr, feed.reader(), true});
         Recorder recorder(out, path, 250);
         run->machine.input.watch(&recorder);
@@ -359,7 +472,7 @@ std::optional<OpenedPicture> opened_by(const ScriptFeed& feed) {
 // A run on a script, recorded into memory as the page records: its recording as it stands.
 struct RecordedRun {
     explicit RecordedRun(const std::string& script)
-        : feed(parse_script(script)), out(open_memstream(&text, &size)),
+        : feed(testing::script_commands(script)), out(open_memstream(&text, &size)),
           run(std::make_unique<ravelpix::Run>(RunSetup{nullptr, opened_by(feed), nullptr, feed.reader(), true})),
           recorder(out, "memory", 500) {
         if (run->session.opened) recorder.opened(*run->session.opened);
@@ -382,7 +495,7 @@ struct RecordedRun {
 
 // The screen a replay of a recording ends on, and how it ended.
 std::pair<ScriptRunEnd::Kind, std::vector<std::uint8_t>> replayed_screen(const std::string& recording) {
-    ScriptFeed feed(parse_script(recording));
+    ScriptFeed feed(testing::script_commands(recording));
     const std::unique_ptr<ravelpix::Run> run = replay_run(feed, std::nullopt);
     const ScriptRunEnd::Kind end = run_on_script(*run, feed).kind;
     return {end, {run->framebuffer.data(), run->framebuffer.data() + screen_width * screen_height}};
@@ -496,14 +609,14 @@ TEST(ScriptRun, AWatchedRunSeesTheStartOfEveryPassAndEndsAsAnUnwatchedOne) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ScriptFeed plain_feed(parse_script(c.script));
+        ScriptFeed plain_feed(testing::script_commands(c.script));
         const auto plain = std::make_unique<ravelpix::Run>(RunSetup{nullptr, std::nullopt, nullptr, plain_feed.reader()});
         EXPECT_EQ(run_on_script(*plain, plain_feed).kind, c.end);
         const long passes = plain->program.passes_run();
 
         std::vector<long> seen;
         std::vector<long> ends;
-        ScriptFeed feed(parse_script(c.script));
+        ScriptFeed feed(testing::script_commands(c.script));
         const auto watched = std::make_unique<ravelpix::Run>(RunSetup{nullptr, std::nullopt, nullptr, feed.reader()});
         const PassWatcher watcher{[&](const Framebuffer& shown, long done) {
                                       EXPECT_EQ(&shown, &watched->framebuffer);

@@ -50,7 +50,7 @@ TEST(Clock, FormatsTwoDigitsEach) {
 TEST(Input, AScriptsKeysArriveInOrderAsCharactersExtendedKeysAndTheCloseRequest) {
     Framebuffer framebuffer;
     Input input;
-    ScriptFeed(parse_script("key a esc up f12\nclose\n")).finish(input, framebuffer);
+    ScriptFeed(testing::script_commands("key a esc up f12\nclose\n")).finish(input, framebuffer);
     const Key expected[] = {character_key('a'), character_key(27), extended_key(0x48), extended_key(0x86),
                             close_request};
     for (const Key& key : expected)

@@ -1,12 +1,16 @@
 #pragma once
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
-#include "formats/picture.hpp"
-#include "formats/png_image.hpp"
 #include "fake_file_calls.hpp"
+#include "formats/picture.hpp"
+#include "formats/picture_files.hpp"
+#include "formats/png_reader.hpp"
 #include "host/script_host.hpp"
 #include "mainloop/run_flow.hpp"
 #include "platform/font.hpp"
@@ -19,10 +23,20 @@ namespace ravelpix::testing {
 // one spray coordinate.
 inline constexpr std::uint32_t seed_after_one_draw = 11837123;
 
+// The commands of a script a test wrote; one that does not parse fails the test.
+inline std::vector<ScriptCommand> script_commands(std::string_view script) {
+    auto parsed = parse_script(script);
+    if (const auto* error = std::get_if<ScriptError>(&parsed)) {
+        ADD_FAILURE() << "the test's script does not parse: " << describe(*error);
+        return {};
+    }
+    return std::get<std::vector<ScriptCommand>>(std::move(parsed));
+}
+
 // The program on a script, in this process, so a test can look at its state and screen.
 struct ProgramRun {
     explicit ProgramRun(std::string_view script = "")
-        : feed(parse_script(script)),
+        : feed(script_commands(script)),
           run_(std::make_unique<Run>(RunSetup{&file_calls, std::nullopt, nullptr, feed.reader()})) {}
 
     // Runs until the program ends or the script runs out; true when the program ended.
@@ -92,16 +106,34 @@ inline std::string text_row(const Framebuffer& framebuffer, int row) {
     return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 
+// A PNG a test wrote or the program saved; one that cannot be read fails the test.
+inline RgbImage png_image(const std::string& path) {
+    PngReading reading = read_png(path);
+    if (!reading.image) throw std::runtime_error("cannot read " + path + ": " + reading.error);
+    return std::move(*reading.image);
+}
+
+// The picture the top-left corner of such a PNG shows, in the nearest screen colours.
+inline Picture png_picture(const std::string& path) {
+    auto read = read_png_picture(path, Mapping::nearest);
+    if (const auto* error = std::get_if<std::string>(&read)) throw std::runtime_error(*error);
+    return std::get<Picture>(std::move(read));
+}
+
 // A screenshot read back into colour numbers through its colours.
 inline void read_screenshot(const std::string& path, Framebuffer& framebuffer) {
-    const RgbImage image = read_png_rgb(path);
-    for (int y = 0; y < screen_height; ++y)
+    const RgbImage image = png_image(path);
+    Display display(framebuffer);
+    std::uint8_t row[screen_width];
+    for (int y = 0; y < screen_height; ++y) {
         for (int x = 0; x < screen_width; ++x) {
             const std::uint8_t* rgb = &image.rgb[static_cast<std::size_t>((y * image.width + x) * 3)];
             for (std::uint8_t c = 0; c < 16; ++c)
                 if (screen_rgb(c).red == rgb[0] && screen_rgb(c).green == rgb[1] && screen_rgb(c).blue == rgb[2])
-                    framebuffer.row(y)[x] = c;
+                    row[x] = c;
         }
+        display.put_pixels(0, y, row);
+    }
 }
 
 inline std::string read_png_text_row(const std::string& path, int row) {

@@ -26,16 +26,14 @@ TEST(Latin1, TextThatIsNoLatin1IsRefused) {
 }
 
 TEST(Latin1, ScriptsAreUtf8) {
-    const auto commands = parse_script("type caf\xc3\xa9\nkey \xc3\xa9\n");
+    const auto commands = testing::script_commands("type caf\xc3\xa9\nkey \xc3\xa9\n");
+    ASSERT_EQ(commands.size(), 2u);
     ASSERT_EQ(commands[0].keys.size(), 4u);
     EXPECT_EQ(commands[0].keys[3].code, 0xE9);
     EXPECT_EQ(commands[1].keys[0].code, 0xE9);
-    try {
-        parse_script("pass\ntype \xe6\x97\xa5\n");
-        FAIL() << "a character outside Latin-1 is a bad script";
-    } catch (const ScriptError& error) {
-        EXPECT_EQ(std::string(error.what()).substr(0, 7), "line 2:");
-    }
+    const auto refused = parse_script("pass\ntype \xe6\x97\xa5\n");
+    ASSERT_TRUE(std::holds_alternative<ScriptError>(refused)) << "a character outside Latin-1 is a bad script";
+    EXPECT_EQ(std::get<ScriptError>(refused).line, 2);
 }
 
 TEST(Latin1, ATypedNameIsSavedUnderItsUtf8Form) {

@@ -176,7 +176,7 @@ Screen shot_area(const std::string& path, const PixelRect& area) {
     for (std::uint8_t c = 0; c < 16; ++c)
         colour_of[static_cast<std::size_t>(screen_rgb(c).red / 85 * 16 + screen_rgb(c).green / 85 * 4 +
                                            screen_rgb(c).blue / 85)] = c;
-    const RgbImage image = read_png_rgb(path);
+    const RgbImage image = testing::png_image(path);
     Screen screen;
     for (int y = area.top; y <= area.bottom; ++y)
         for (int x = area.left; x <= area.right; ++x) {
@@ -268,8 +268,7 @@ struct Paint {
 };
 
 void paint(Framebuffer& framebuffer, const PixelRect& rect, std::uint8_t colour) {
-    for (int y = rect.top; y <= rect.bottom; ++y)
-        std::fill(framebuffer.row(y) + rect.left, framebuffer.row(y) + rect.right + 1, colour);
+    Display(framebuffer).fill_box(rect.left, rect.top, rect.right, rect.bottom, colour);
 }
 
 // Shows a screen after every pass, painted as told just before the pass count it names.
@@ -518,11 +517,19 @@ TEST(Timelapse, AFrameTimeSkippedOverSeesTheNextScreenShown) {
 }
 
 TEST(Timelapse, AFrameOutsideItsPictureIsRefused) {
-    AnimatedGif gif(201, 201);
     std::vector<std::uint8_t> pixels(10 * 10);
-    for (const PixelRect& rect : {PixelRect{195, 0, 204, 9}, PixelRect{-1, 0, 8, 9}, PixelRect{5, 5, 4, 4}})
-        EXPECT_THROW(gif.add_frame(rect, pixels.data(), 2), GifError);
+    for (const PixelRect& rect : {PixelRect{195, 0, 204, 9}, PixelRect{-1, 0, 8, 9}, PixelRect{5, 5, 4, 4}}) {
+        AnimatedGif gif(201, 201);
+        gif.add_frame({0, 0, 9, 9}, pixels.data(), 2);
+        gif.add_frame(rect, pixels.data(), 2);
+        gif.add_frame({0, 0, 9, 9}, pixels.data(), 2);
+        EXPECT_EQ(gif.error(), "a GIF frame outside its picture") << rect.left << "," << rect.top;
+        EXPECT_EQ(gif.frames(), 1) << "nothing is made after the error";
+        EXPECT_EQ(gif.finish(), "");
+    }
+    AnimatedGif gif(201, 201);
     gif.add_frame({0, 0, 9, 9}, pixels.data(), 2);
+    EXPECT_FALSE(gif.error());
     EXPECT_EQ(decode_gif(gif.finish()).frames.size(), 1u);
 }
 
@@ -545,7 +552,7 @@ TEST(Timelapse, TheDefaultSpeedMakesAtMostThirtySecondsAPauseCountingItsSecond) 
         {"down\npass 14000\nup\npass 250\nmove 1 1\npass 250\n", 500, 1},   // 28 s and two of 0.5 s
     };
     for (const auto& c : cases)
-        EXPECT_EQ(default_timelapse_speed(pace_of(parse_script(c.script)), c.pass_rate), c.speed)
+        EXPECT_EQ(default_timelapse_speed(pace_of(testing::script_commands(c.script)), c.pass_rate), c.speed)
             << c.script << " at " << c.pass_rate;
 }
 
@@ -624,7 +631,7 @@ TEST(Timelapse, TheLastFrameIsTheFinishedPictureHeld) {
                                "move 320 218\ndown\npass\nup\npass 9\n" // the fill tool
                                "move 160 130\ndown\npass\nup\npass 3\n" // the fill at pass 20 of 25
                                "key esc\npass\ntype n\nkey enter\nkey space\n";
-    ScriptFeed feed(parse_script(script));
+    ScriptFeed feed(testing::script_commands(script));
     const std::unique_ptr<ravelpix::Run> replayed = replay_run(feed, std::nullopt);
     ASSERT_EQ(run_on_script(*replayed, feed).kind, ScriptRunEnd::Kind::ended);
     const Picture finished = replayed->canvas_as_left();
@@ -673,7 +680,7 @@ TEST_P(TimelapseRun, EveryFrameIsTheScreenshotAtItsPass) {
     const auto previous = std::filesystem::current_path();
     std::filesystem::current_path(folder.root());
 
-    const std::vector<ScriptCommand> commands = parse_script(read_file(script));
+    const std::vector<ScriptCommand> commands = testing::script_commands(read_file(script));
     const int speed = c.speed ? *c.speed : default_timelapse_speed(pace_of(commands), 500);
 
     TimelapseRequest request;

@@ -486,24 +486,25 @@ if (typeof WebAssembly !== "object" || typeof WebAssembly.instantiate !== "funct
   return;
 }
 
-// The program's script and wasm are fetched at once, side by side, by the page itself, and
-// the wasm compiles as it comes. The service worker keeps these very responses: where it cannot
-// reach the browser's HTTP cache it would fetch them again for itself.
+// The program's script and wasm, fetched by index.html (the wasm compiled already as it came):
+// each response is checked, and the service worker is handed these very responses, as where it
+// cannot reach the browser's HTTP cache it would fetch them again for itself.
 const siteCache = "ravelpix-site"; // the name sw.js keeps the site under
 const keptCopies = [];
-function fetchKept(file) {
-  return fetch(file).then((response) => {
+function kept(file, fetched) {
+  return fetched.then((response) => {
     if (!response.ok) throw new Error(`${file}: ${response.status} ${response.statusText}`);
     if ("caches" in window) {
-      const copy = response.clone();
+      const copy = response.clone(); // now, before the response is read
       keptCopies.push(caches.open(siteCache).then((cache) => cache.put(file, copy)).catch(() => {}));
     }
     return response;
   });
 }
 const cannotLoad = (error) => tell(`ravelpix could not load its program (${error.message || error}). Serve the site with “make serve-web”.`);
-const programScript = fetchKept("ravelpix.js");
-const programWasm = fetchKept("ravelpix.wasm");
+const loading = window.ravelpixLoading;
+const programScript = kept("ravelpix.js", loading.script);
+const programWasm = kept("ravelpix.wasm", loading.wasm).then(() => loading.compiled);
 
 // Installable: only a served site has a manifest to read.
 const manifest = document.createElement("link");
@@ -513,11 +514,8 @@ document.head.appendChild(manifest);
 
 window.Module = {
   instantiateWasm(imports, done) {
-    programWasm.then((response) => {
-      const streamed = WebAssembly.instantiateStreaming && /^application\/wasm/.test(response.headers.get("Content-Type"));
-      return streamed ? WebAssembly.instantiateStreaming(response, imports)
-                      : response.arrayBuffer().then((bytes) => WebAssembly.instantiate(bytes, imports));
-    }).then(({ instance, module }) => done(instance, module), cannotLoad);
+    programWasm.then((module) => WebAssembly.instantiate(module, imports).then((instance) => done(instance, module)))
+      .catch(cannotLoad);
     return {};
   },
   preRun: [() => {

@@ -86,8 +86,12 @@ int main(int argc, char** argv) {
             return 1;
         }
         if (picture_format(in) == PictureFormat::png) {
-            const Picture picture = read_png_picture(in, input, mapping);
-            if (const auto error = write_picture_program(picture, output, header)) {
+            const auto read = read_png_picture(in, input, mapping);
+            if (const auto* error = std::get_if<std::string>(&read)) {
+                std::cerr << "ravelpix-convert: " << *error << "\n";
+                return 1;
+            }
+            if (const auto error = write_picture_program(std::get<Picture>(read), output, header)) {
                 std::cerr << "ravelpix-convert: cannot write " << output << ": " << error->reason << "\n";
                 return 1;
             }
@@ -106,9 +110,6 @@ int main(int argc, char** argv) {
             std::cerr << "ravelpix-convert: cannot write " << output << ": " << error->reason << "\n";
             return 1;
         }
-    } catch (const PngError& error) {
-        std::cerr << "ravelpix-convert: " << error.what() << "\n";
-        return 1;
     } catch (const std::bad_alloc&) {
         std::cerr << "ravelpix-convert: " << input << ": not enough memory to read it\n";
         return 1;

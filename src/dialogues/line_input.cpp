@@ -121,7 +121,7 @@ NumberEntry accept_number(std::string_view typed) {
     return {NumberEntry::Status::accepted, static_cast<std::int16_t>(rounded)};
 }
 
-Task<std::optional<std::string>> input_line(Machine& machine, std::string_view prompt) {
+Task<std::optional<std::string>> input_line(Machine& machine, std::string prompt) {
     for (;;) {
         show_prompt(machine.display, prompt);
         const std::optional<std::string> typed = co_await read_edited_line(machine);
@@ -131,7 +131,7 @@ Task<std::optional<std::string>> input_line(Machine& machine, std::string_view p
     }
 }
 
-Task<std::optional<std::int16_t>> input_number(Machine& machine, std::string_view prompt) {
+Task<std::optional<std::int16_t>> input_number(Machine& machine, std::string prompt) {
     for (;;) {
         show_prompt(machine.display, prompt);
         const std::optional<std::string> typed = co_await read_edited_line(machine);

@@ -39,12 +39,12 @@ Task<DialogueEnd> run_save_dialogue(PaintState& state, Machine& machine, SaveVar
     Display& display = machine.display;
     for (;;) {
         display.locate(prompt_question_row, prompt_column);
-        std::optional<std::string> answer = co_await input_line(machine, question_of(variant));
+        std::optional<std::string> answer = co_await input_line(machine, std::string(question_of(variant)));
         if (!answer) co_return DialogueEnd::window_closed;
         state.answer_text = std::move(*answer);
         if (state.answer_text != "y") co_return DialogueEnd::not_saved;
         display.locate(prompt_name_row, prompt_column);
-        std::optional<std::string> name = co_await input_line(machine, name_prompt);
+        std::optional<std::string> name = co_await input_line(machine, std::string(name_prompt));
         if (!name) co_return DialogueEnd::window_closed;
         state.typed_name = std::move(*name);
         display.locate(prompt_message_row, prompt_column);

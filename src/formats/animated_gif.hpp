@@ -1,7 +1,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
-#include <stdexcept>
+#include <optional>
 #include <string>
 
 #include "platform/geometry.hpp"
@@ -10,15 +10,11 @@ typedef struct GifFileType GifFileType;
 
 namespace ravelpix {
 
-class GifError : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
-
 // An animated GIF in the 16 screen colours, built in memory: one global palette of exactly
 // the screen colours in the order given (colour numbers by palette index), frames of palette
 // indices that each cover a rectangle of the picture and stay in place for the next one to
-// draw over ("do not dispose"), looping forever.
+// draw over ("do not dispose"), looping forever. The first step that fails (out of memory, a
+// frame outside the picture) is kept as the GIF's error, and nothing is made after it.
 class AnimatedGif {
   public:
     using PaletteOrder = std::array<std::uint8_t, 16>;
@@ -36,13 +32,16 @@ class AnimatedGif {
     void add_frame(const PixelRect& rect, std::uint8_t* pixels, int delay_cs, int transparent = -1, int code_bits = 4);
     // The last frame added stays more_cs hundredths of a second longer.
     void lengthen_last(int more_cs);
-    // The whole file; no frame can be added after it.
+    // The whole file (nothing once error() says why it cannot be had); no frame can be added
+    // after it.
     std::string finish();
+    const std::optional<std::string>& error() const { return m_error; }
 
     int frames() const { return m_frames; }
 
   private:
-    void check(int result, const char* what);
+    bool check(int result, const char* what);
+    void fail(std::string why);
 
     GifFileType* m_gif = nullptr;
     std::string m_bytes;
@@ -50,6 +49,7 @@ class AnimatedGif {
     int m_frames = 0;
     std::size_t m_last_delay_at = 0; // where the last frame's delay stands in m_bytes
     int m_last_delay_cs = 0;
+    std::optional<std::string> m_error;
 };
 
 } // namespace ravelpix

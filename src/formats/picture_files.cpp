@@ -3,15 +3,26 @@
 #include <sys/stat.h>
 
 #include "formats/png_image.hpp"
+#include "formats/png_reader.hpp"
+#include "platform/printable_text.hpp"
 
 namespace ravelpix {
 
-Picture read_png_picture(const std::string& path, Mapping mapping) {
-    return picture_from_rgb(read_png_rgb(path, image_size, image_size), mapping);
+namespace {
+
+std::variant<Picture, std::string> picture_of(PngReading reading, const std::string& path, Mapping mapping) {
+    if (!reading.image) return "cannot read " + printable(path) + ": " + reading.error;
+    return picture_from_rgb(*reading.image, mapping);
 }
 
-Picture read_png_picture(RegularFile& file, const std::string& path, Mapping mapping) {
-    return picture_from_rgb(read_png_rgb(file, path, image_size, image_size), mapping);
+} // namespace
+
+std::variant<Picture, std::string> read_png_picture(const std::string& path, Mapping mapping) {
+    return picture_of(read_png(path, image_size, image_size), path, mapping);
+}
+
+std::variant<Picture, std::string> read_png_picture(RegularFile& file, const std::string& path, Mapping mapping) {
+    return picture_of(read_png(file, image_size, image_size), path, mapping);
 }
 
 std::optional<FileError> write_picture_program(const Picture& picture, const std::string& path, SaveVariant header) {
@@ -20,10 +31,11 @@ std::optional<FileError> write_picture_program(const Picture& picture, const std
 }
 
 std::optional<FileError> write_picture_png(const Picture& picture, const std::string& path) {
-    const std::string bytes = indexed_png_bytes(image_size, image_size, picture.pixels.data(), image_size);
+    const auto bytes = indexed_png_bytes(image_size, image_size, picture.pixels.data(), image_size);
+    if (const auto* error = std::get_if<FileError>(&bytes)) return *error;
     OutputFile output;
     if (auto error = output.open_output(path)) return error;
-    output.write_bytes(bytes);
+    output.write_bytes(std::get<std::string>(bytes));
     return output.close_file();
 }
 

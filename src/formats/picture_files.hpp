@@ -1,6 +1,7 @@
 #pragma once
 #include <optional>
 #include <string>
+#include <variant>
 
 #include "formats/colour_mapping.hpp"
 #include "formats/image_program.hpp"
@@ -8,10 +9,11 @@
 
 namespace ravelpix {
 
-// The picture that the top-left 201 x 201 pixels of a PNG file show; a PngError for a file
-// that cannot be read.
-Picture read_png_picture(const std::string& path, Mapping mapping);
-Picture read_png_picture(RegularFile& file, const std::string& path, Mapping mapping);
+// The picture that the top-left 201 x 201 pixels of a PNG file show, or why the file cannot be
+// read: "cannot read PATH: REASON".
+std::variant<Picture, std::string> read_png_picture(const std::string& path, Mapping mapping);
+// The same from a file opened at its first byte; path names it in the message.
+std::variant<Picture, std::string> read_png_picture(RegularFile& file, const std::string& path, Mapping mapping);
 
 // The image program that ravelpix itself would save for this picture.
 std::optional<FileError> write_picture_program(const Picture& picture, const std::string& path, SaveVariant header);

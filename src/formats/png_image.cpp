@@ -42,32 +42,23 @@ std::optional<std::string> write_indexed_png(const std::string& path, int width,
     return std::nullopt;
 }
 
-std::string indexed_png_bytes(int width, int height, const std::uint8_t* pixels, int stride) {
+std::variant<std::string, FileError> indexed_png_bytes(int width, int height, const std::uint8_t* pixels, int stride) {
     IndexedImage indexed(width, height);
     png_alloc_size_t size = 0;
-    if (!png_image_write_to_memory(&indexed.image, nullptr, &size, 0, pixels, stride, indexed.colormap))
-        throw PngError(std::string("cannot make a PNG: ") + indexed.image.message);
-    std::string bytes(size, '\0');
-    if (!png_image_write_to_memory(&indexed.image, bytes.data(), &size, 0, pixels, stride, indexed.colormap))
-        throw PngError(std::string("cannot make a PNG: ") + indexed.image.message);
-    bytes.resize(size);
-    return bytes;
+    std::string bytes;
+    if (png_image_write_to_memory(&indexed.image, nullptr, &size, 0, pixels, stride, indexed.colormap)) {
+        bytes.resize(size);
+        if (png_image_write_to_memory(&indexed.image, bytes.data(), &size, 0, pixels, stride, indexed.colormap)) {
+            bytes.resize(size);
+            return bytes;
+        }
+    }
+    const std::string why = std::string("cannot make a PNG: ") + indexed.image.message;
+    return FileError{why, why};
 }
 
 std::optional<std::string> write_screen_png(const std::string& path, const Framebuffer& framebuffer) {
     return write_indexed_png(path, screen_width, screen_height, framebuffer.data(), screen_width);
-}
-
-RgbImage read_png_rgb(const std::string& path, int max_width, int max_height) {
-    PngReading reading = read_png(path, max_width, max_height);
-    if (!reading.image) throw PngError("cannot read " + printable(path) + ": " + reading.error);
-    return std::move(*reading.image);
-}
-
-RgbImage read_png_rgb(RegularFile& file, const std::string& path, int max_width, int max_height) {
-    PngReading reading = read_png(file, max_width, max_height);
-    if (!reading.image) throw PngError("cannot read " + printable(path) + ": " + reading.error);
-    return std::move(*reading.image);
 }
 
 } // namespace ravelpix

@@ -34,6 +34,9 @@ int script_end_status(const std::string& path, const ScriptRunEnd& end) {
     case ScriptRunEnd::Kind::not_exact:
         std::cerr << "ravelpix: " << path << ": " << end.message << "\n";
         return not_exact_status;
+    case ScriptRunEnd::Kind::cut:
+        std::cerr << "ravelpix: " << path << ": " << end.message << "\n";
+        return 3;
     case ScriptRunEnd::Kind::ended:
         break;
     }

@@ -35,6 +35,7 @@ ScriptRunEnd run_on_script(Run& run, ScriptFeed& feed, const PassWatcher& watche
             if (fed == ScriptFeed::Fed::shot_failed) return {ScriptRunEnd::Kind::shot_failed, feed.error()};
             if (fed == ScriptFeed::Fed::script_failed) return {ScriptRunEnd::Kind::script_failed, feed.error()};
             if (fed == ScriptFeed::Fed::not_exact) return {ScriptRunEnd::Kind::not_exact, feed.error()};
+            if (feed.cut()) return {ScriptRunEnd::Kind::cut, describe(*feed.cut())};
             if (fed == ScriptFeed::Fed::ran_out) return {ScriptRunEnd::Kind::ran_out, {}};
             return {};
         }

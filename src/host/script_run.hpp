@@ -12,10 +12,11 @@ namespace ravelpix {
 
 // How a run on a script came to its end.
 struct ScriptRunEnd {
-    enum class Kind { ended, ran_out, shot_failed, script_failed, not_exact };
+    // cut: the script file ends inside its last line, which did not run.
+    enum class Kind { ended, ran_out, shot_failed, script_failed, not_exact, cut };
     Kind kind = Kind::ended;
-    // Why a screenshot could not be written, why the script stopped short ("line N: ..."),
-    // or how the run differs from the recorded one.
+    // Why a screenshot could not be written, why the script stopped short ("line N: ..."), how
+    // the run differs from the recorded one, or where the recording was cut.
     std::string message;
 };
 

@@ -113,7 +113,7 @@ std::optional<std::string> SdlHost::open(const WindowOptions& options) {
     const int refresh =
         SDL_GetWindowDisplayMode(m_window, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60;
     m_present_interval = m_frequency / static_cast<std::uint64_t>(refresh);
-    m_pass_interval = options.pass_rate > 0 ? m_frequency / static_cast<std::uint64_t>(options.pass_rate) : 0;
+    m_pass_rate = options.pass_rate;
     update_layout();
     return std::nullopt;
 }
@@ -279,64 +279,29 @@ void SdlHost::present_if_due() {
     present();
 }
 
-// The performance counter at the next second of the wall clock, when the clock text changes.
-std::uint64_t SdlHost::next_clock_second(std::uint64_t now) const {
+WallTime SdlHost::wall_now() {
     timespec wall{};
     clock_gettime(CLOCK_REALTIME, &wall);
-    const std::uint64_t ns_left = 1000000000ull - static_cast<std::uint64_t>(wall.tv_nsec) + 1000000ull;
-    return now + ns_left * m_frequency / 1000000000ull;
+    return {wall.tv_sec, wall.tv_nsec};
 }
 
-
-// The local time in seconds since midnight, and how far into its second the wall clock is.
-SdlHost::WallSecond SdlHost::wall_second() {
-    timespec wall{};
-    clock_gettime(CLOCK_REALTIME, &wall);
-    return {local_seconds_since_midnight(wall.tv_sec), wall.tv_nsec};
-}
-
-// Runs passes that were due from first_due on, one pass interval apart: those due before the
-// wall clock's last second began show the second before it, the rest this second, so every
-// second of the clock has its own passes however late they run.
-std::optional<WindowEnd> SdlHost::run_due(Run& run, long passes, std::uint64_t first_due, std::uint64_t now) {
-    Input& input = run.machine.input;
-    const WallSecond wall = wall_second();
-    const std::uint64_t into_second = static_cast<std::uint64_t>(wall.nanoseconds) * m_frequency / 1000000000ull;
-    const std::uint64_t second_began = now > into_second ? now - into_second : 0;
-    long before = 0;
-    if (m_pass_interval != 0 && first_due < second_began)
-        before = std::min(passes, static_cast<long>((second_began - first_due + m_pass_interval - 1) / m_pass_interval));
-    std::optional<WindowEnd> end;
-    if (before > 0) {
-        input.set_clock((wall.seconds + 86399) % 86400);
-        end = step(run, before);
+// Runs the first `passes` of the passes due (taking them from due), each with the clock at
+// the second it fell due in.
+std::optional<WindowEnd> SdlHost::run_due(Run& run, DuePasses& due, long passes) {
+    for (DuePasses::Run& part : due.runs) {
+        const long now = std::min(passes, part.passes);
+        if (now == 0) continue;
+        part.passes -= now;
+        passes -= now;
+        run.machine.input.set_clock(local_seconds_since_midnight(static_cast<std::time_t>(part.second)));
+        if (std::optional<WindowEnd> end = step(run, now)) return end;
     }
-    input.set_clock(wall.seconds);
-    if (!end && passes > before) end = step(run, passes - before);
-    return end;
+    return std::nullopt;
 }
 
-// Passes are due at a fixed rate; unpaced, one at a time as fast as they run. A machine too
-// slow for the pass rate is never made to catch up much more than a second; an idle sleep of
-// a second, woken a little late, still catches up all of its passes.
-long SdlHost::passes_due(std::uint64_t now) {
-    if (m_pass_interval == 0) return 1;
-    if (now < m_next_pass) return 0;
-    if (now > m_next_pass + m_frequency + m_frequency / 2) {
-        m_next_pass = now + m_pass_interval;
-        return 1;
-    }
-    const long due = static_cast<long>((now - m_next_pass) / m_pass_interval) + 1;
-    m_next_pass += static_cast<std::uint64_t>(due) * m_pass_interval;
-    return due;
-}
-
-// Nothing happens while the buttons are up, no key or drop waits and the pointer stands: a
-// pass then changes nothing but the clock.
+// The passes to come change nothing but the clock, and what the last ones drew is shown.
 bool SdlHost::idle(const Run& run) const {
-    const Input& input = *m_target;
-    return !m_played && input.buttons().idle() && !input.key_waiting() && !input.drop_waiting() &&
-           !input.pointer_unread() && !run.framebuffer.changed() && m_display_fd >= 0;
+    return !m_played && passes_idle(run.program, *m_target) && !run.framebuffer.changed() && m_display_fd >= 0;
 }
 
 void SdlHost::move_pointer_to(int screen_x, int screen_y) {
@@ -426,26 +391,29 @@ void SdlHost::sleep(const Run& run, const Outcome& outcome) {
     const bool waits = outcome.kind == Outcome::Kind::wants_key;
     // A played script answers at once; the person's key at the next look.
     if (waits && m_played && !m_played->waiting()) return;
-    const std::uint64_t now = SDL_GetPerformanceCounter();
-    const bool idle_now = !waits && m_pass_interval != 0 && idle(run);
-    std::uint64_t wake = waits ? now + m_frequency : m_pass_interval == 0 ? now : m_next_pass;
+    const WallTime now = wall_now();
+    const bool paced = m_pass_rate > 0;
+    const bool idle_now = !waits && paced && idle(run);
+    std::int64_t wait_ns = waits ? nanoseconds_per_second : paced ? nanoseconds_between(now, m_pacing->next_due()) : 0;
     // Lines still to come are looked for every few milliseconds.
-    if (m_played && m_played->waiting()) wake = std::min(wake, now + m_frequency / 500);
-    if (idle_now) wake = std::max(wake, next_clock_second(now));
-    if (wake <= now) return;
+    if (m_played && m_played->waiting()) wait_ns = std::min(wait_ns, nanoseconds_per_second / 500);
+    // Just after the clock's next second, so that its first pass is due.
+    if (idle_now) wait_ns = std::max(wait_ns, nanoseconds_between(now, WallTime{now.second + 1, 1000000}));
+    if (wait_ns <= 0) return;
     if (run.framebuffer.changed()) {
+        const std::uint64_t counter = SDL_GetPerformanceCounter();
         const std::uint64_t due = m_last_present + m_present_interval;
-        if (now >= due)
+        if (counter >= due)
             present();
         else
-            wake = std::min(wake, due);
+            wait_ns = std::min(wait_ns, static_cast<std::int64_t>((due - counter) * 1000000000ull / m_frequency));
     }
     if (waits || idle_now) {
-        sleep_until_input(static_cast<int>((wake - now) * 1000 / m_frequency) + 1);
+        sleep_until_input(static_cast<int>(wait_ns / 1000000) + 1);
         return;
     }
-    const std::uint64_t wait_ns = (wake - now) * 1000000000ull / m_frequency;
-    timespec pause{static_cast<time_t>(wait_ns / 1000000000ull), static_cast<long>(wait_ns % 1000000000ull)};
+    timespec pause{static_cast<time_t>(wait_ns / nanoseconds_per_second),
+                   static_cast<long>(wait_ns % nanoseconds_per_second)};
     nanosleep(&pause, nullptr);
 }
 
@@ -459,33 +427,39 @@ void SdlHost::sleep_until_input(int timeout_ms) {
 }
 
 WindowEnd SdlHost::run(Run& run, RecoveryCopy* recovery, ScriptFeed* played) {
+    // Nothing of the run is kept past it: what comes after (a display lost as the window
+    // closes) finds no run to write a copy of.
+    struct Attached {
+        SdlHost& host;
+        ~Attached() {
+            host.m_framebuffer = nullptr;
+            host.m_recovery = nullptr;
+            host.m_played = nullptr;
+            host.m_target = nullptr;
+            host.m_pacing.reset();
+        }
+    } attached{*this};
     m_framebuffer = &run.framebuffer;
     m_recovery = recovery;
     m_played = played;
     m_target = played ? &m_person : &run.machine.input;
-    m_next_pass = SDL_GetPerformanceCounter();
-    if (!m_played) run.machine.input.set_clock(wall_second().seconds);
+    m_pacing.emplace(m_pass_rate, wall_now());
+    if (!m_played)
+        run.machine.input.set_clock(local_seconds_since_midnight(static_cast<std::time_t>(wall_now().second)));
     Outcome outcome = run.program.run(0); // start-up, up to the first pass
     for (;;) {
         const std::uint64_t now = SDL_GetPerformanceCounter();
-        std::uint64_t first_due = m_next_pass;
-        long due = outcome.kind == Outcome::Kind::wants_pass ? passes_due(now) : 0;
-        // A stall too long to catch up was dropped: the one pass due is due now.
-        if (due > 0 && m_next_pass != first_due + static_cast<std::uint64_t>(due) * m_pass_interval) first_due = now;
-        const std::uint64_t last_due = first_due + static_cast<std::uint64_t>(std::max(due - 1, 0L)) * m_pass_interval;
+        DuePasses due = outcome.kind == Outcome::Kind::wants_pass ? m_pacing->take_due(wall_now()) : DuePasses{};
         std::optional<WindowEnd> end;
         // Passes that fell due while nothing happened see the input as it was then, so every
         // second still has its full count of passes; the last of them sees what arrived.
-        if (due > 1 && !m_played) {
-            end = run_due(run, due - 1, first_due, now);
-            due = 1;
-        }
+        if (due.total() > 1 && !m_played) end = run_due(run, due, due.total() - 1);
         // Unpaced, the events are still read about once a millisecond.
-        if (!end && (m_pass_interval != 0 || now - m_last_pump > m_frequency / 1000)) pump_events();
+        if (!end && (m_pass_rate != 0 || now - m_last_pump > m_frequency / 1000)) pump_events();
         if (!end && m_hangup) end = WindowEnd{WindowEnd::Kind::hangup, "the terminal or session went away"};
         if (!end && m_window_gone)
             end = WindowEnd{WindowEnd::Kind::display_lost, "the window was closed by another program"};
-        if (!end && due > 0) end = m_played ? play_passes(run, due) : run_due(run, due, last_due, now);
+        if (!end && due.total() > 0) end = m_played ? play_passes(run, due.total()) : run_due(run, due, due.total());
         if (!end && run.program.waits_for_key()) end = step(run, 0);
         if (end) {
             if (!m_window_gone) present();

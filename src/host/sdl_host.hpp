@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/display_watch.hpp"
+#include "host/pass_pacing.hpp"
 #include "host/window_layout.hpp"
 #include "mainloop/run.hpp"
 #include "script/script_feed.hpp"
@@ -44,7 +45,8 @@ struct WindowEnd {
 // the program's input, runs the passes that fall due at the pass rate and shows the screen;
 // between passes it sleeps. Hangups and termination requests arrive as events too: a
 // termination request is a window close, a hangup ends the run; both write the recovery copy
-// first, and the copy is kept up whatever the program waits for.
+// first, and the copy is kept up whatever the program waits for. It points into a run only
+// while it runs it.
 class SdlHost {
   public:
     SdlHost() = default;
@@ -64,25 +66,19 @@ class SdlHost {
   private:
     // Runs passes (0: only what a waiting dialogue can answer); an end when the run is over.
     std::optional<WindowEnd> step(Run& run, long passes);
-    std::optional<WindowEnd> run_due(Run& run, long passes, std::uint64_t first_due, std::uint64_t now);
+    std::optional<WindowEnd> run_due(Run& run, DuePasses& due, long passes);
     std::optional<WindowEnd> play_passes(Run& run, long passes);
     std::optional<WindowEnd> play_pass(Run& run);
     void stop_playing(Run& run);
     void pump_events();
     void handle(const SDL_Event& event);
     void read_signals();
-    struct WallSecond {
-        int seconds;      // since midnight, local time
-        long nanoseconds; // into that second
-    };
-    static WallSecond wall_second();
+    static WallTime wall_now();
     void update_layout();
     void present_if_due();
     void present();
     void draw_scaled(SDL_Surface* surface, const Framebuffer::Area& area);
-    long passes_due(std::uint64_t now);
     bool idle(const Run& run) const;
-    std::uint64_t next_clock_second(std::uint64_t now) const;
     void sleep(const Run& run, const Outcome& outcome);
     void sleep_until_input(int timeout_ms);
     void move_pointer_to(int screen_x, int screen_y);
@@ -107,8 +103,8 @@ class SdlHost {
     std::uint64_t m_frequency = 0;
     std::uint64_t m_present_interval = 0;
     std::uint64_t m_last_present = 0;
-    std::uint64_t m_pass_interval = 0;
-    std::uint64_t m_next_pass = 0;
+    int m_pass_rate = default_pass_rate;
+    std::optional<PassPacing> m_pacing; // while a run runs
     std::uint64_t m_last_pump = 0;
     std::array<std::uint32_t, 16> m_pixel_values{};
     int m_signal_fd = -1;

@@ -4,13 +4,14 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
+#include <bit>
 #include <emscripten/eventloop.h>
 #include <emscripten/html5.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "host/page_input.hpp"
+#include "platform/clock.hpp"
 #include "timelapse/timelapse_replay.hpp"
 #include "platform/screen_colours.hpp"
 
@@ -18,33 +19,22 @@ namespace ravelpix {
 
 namespace {
 
-// The page keeps one ImageData of the screen; the part of it that changed is repainted from
-// the colour numbers and put on the canvas, so the clock's second costs its own few cells.
-EM_JS(void, show_screen, (const std::uint8_t* pixels, const std::uint8_t* palette, int left, int top, int right,
-                          int bottom), {
-    const canvas = document.getElementById("screen");
-    if (!Module.screenImage) Module.screenImage = canvas.getContext("2d").createImageData(640, 480);
-    const image = Module.screenImage;
-    const data = image.data;
-    for (let y = top; y <= bottom; ++y)
-        for (let i = y * 640 + left, end = y * 640 + right; i <= end; ++i) {
-            const c = HEAPU8[pixels + i] * 3;
-            data[4 * i] = HEAPU8[palette + c];
-            data[4 * i + 1] = HEAPU8[palette + c + 1];
-            data[4 * i + 2] = HEAPU8[palette + c + 2];
-            data[4 * i + 3] = 255;
-        }
-    canvas.getContext("2d").putImageData(image, 0, 0, left, top, right - left + 1, bottom - top + 1);
+// The changed part of the screen is put on the canvas straight from the program's memory,
+// so the clock's second costs its own few cells. The ImageData is a view made anew each
+// time, as the memory may have grown (and moved) since the last. The page only writes the
+// canvas: kept in memory rather than on the graphics card (willReadFrequently), it costs
+// WebKitGTK a third less for an idle second.
+EM_JS(void, show_screen, (const std::uint32_t* pixels, int left, int top, int right, int bottom), {
+    if (!Module.screenContext)
+        Module.screenContext = document.getElementById("screen").getContext("2d", { willReadFrequently: true });
+    const image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, 640 * 480 * 4), 640, 480);
+    Module.screenContext.putImageData(image, 0, 0, left, top, right - left + 1, bottom - top + 1);
     if (!Module.framesShown) window.ravelpixFirstFrame = performance.now();
     Module.framesShown = (Module.framesShown || 0) + 1;
 });
 
 EM_JS(double, now_ms, (), { return performance.now(); });
 EM_JS(double, wall_ms, (), { return Date.now(); });
-EM_JS(int, local_seconds, (), {
-    const d = new Date();
-    return d.getHours() * 3600 + d.getMinutes() * 60 + d.getSeconds();
-});
 
 // A text for the prompt box's two rows, broken at a blank before the row ends (and cut at the
 // end of the second).
@@ -56,21 +46,32 @@ std::string prompt_lines(const std::string& text) {
     return text.substr(0, cut) + "\n" + (rest == std::string::npos ? "" : text.substr(rest, prompt_width));
 }
 
-constexpr std::array<std::uint8_t, 48> palette_bytes = [] {
-    std::array<std::uint8_t, 48> bytes{};
+WallTime wall_now() {
+    const auto ms = static_cast<std::int64_t>(wall_ms());
+    return {ms / 1000, static_cast<long>(ms % 1000 * 1000000)};
+}
+
+int clock_at(std::int64_t second) {
+    return local_seconds_since_midnight(static_cast<std::time_t>(second));
+}
+
+static_assert(std::endian::native == std::endian::little, "a canvas pixel is written as one 32-bit word");
+
+// Each colour number as the canvas's four bytes, red, green, blue and an opaque alpha.
+constexpr std::array<std::uint32_t, 16> canvas_colours = [] {
+    std::array<std::uint32_t, 16> words{};
     for (std::size_t i = 0; i < 16; ++i) {
         const Rgb c = screen_rgb(static_cast<int>(i));
-        bytes[3 * i] = c.red;
-        bytes[3 * i + 1] = c.green;
-        bytes[3 * i + 2] = c.blue;
+        words[i] = 0xFF00'0000u | std::uint32_t{c.blue} << 16 | std::uint32_t{c.green} << 8 | c.red;
     }
-    return bytes;
+    return words;
 }();
 
 } // namespace
 
 WebHost::WebHost(int pass_rate, bool stepping, PictureReader read_picture)
-    : m_pass_rate(pass_rate), m_stepping(stepping), m_read_picture(std::move(read_picture)) {}
+    : m_pass_rate(pass_rate), m_stepping(stepping), m_read_picture(std::move(read_picture)),
+      m_pacing(pass_rate, wall_now()) {}
 
 void WebHost::new_run() {
     // A run starts with the unsaved picture of an earlier visit if the page brought one back
@@ -106,7 +107,7 @@ void WebHost::begin(std::unique_ptr<PageRun> page) {
     m_file_calls.keep_for(m_page->keeping.get());
     tell_page_run_started(*m_page->keeping);
     m_show_all = true;
-    if (!m_stepping && !m_page->player) input().set_clock(local_seconds());
+    if (!m_stepping && !m_page->player) input().set_clock(clock_at(wall_now().second));
     run().program.run(0);
 }
 
@@ -160,7 +161,7 @@ void WebHost::start() {
     new_run();
     tell_page();
     present();
-    m_next_pass_ms = now_ms();
+    m_pacing = PassPacing(m_pass_rate, wall_now());
     if (!m_stepping) schedule();
 }
 
@@ -205,7 +206,13 @@ void WebHost::present() {
     if (!m_show_all && !framebuffer.changed()) return;
     const Framebuffer::Area area = m_show_all ? Framebuffer::Area{0, 0, screen_width - 1, screen_height - 1}
                                               : framebuffer.changed_area();
-    show_screen(framebuffer.data(), palette_bytes.data(), area.left, area.top, area.right, area.bottom);
+    for (int y = area.top; y <= area.bottom; ++y) {
+        const std::uint8_t* colours = framebuffer.row(y);
+        std::uint32_t* pixels = &m_canvas_pixels[static_cast<std::size_t>(y * screen_width)];
+        for (int x = area.left; x <= area.right; ++x)
+            pixels[x] = canvas_colours[colours[x]];
+    }
+    show_screen(m_canvas_pixels.data(), area.left, area.top, area.right, area.bottom);
     run().framebuffer.clear_changed();
     m_show_all = false;
 }
@@ -215,26 +222,22 @@ void WebHost::step(long passes) {
     advance();
 }
 
-// The passes due since the last that ran, at the pass rate, never more than a second's worth.
-long WebHost::passes_due(double now) {
-    const double pass_ms = 1000.0 / m_pass_rate;
-    if (m_next_pass_ms < now - 1000.0) m_next_pass_ms = now - 1000.0;
-    long due = 0;
-    for (; m_next_pass_ms <= now; m_next_pass_ms += pass_ms)
-        ++due;
-    return due;
-}
-
-// Runs the passes that are due in real time, then asks for what comes next.
+// Runs the passes that are due in real time, each with the clock at the second it fell due
+// in, and what a waiting dialogue can answer.
 void WebHost::run_due() {
-    const double now = now_ms();
-    const long due = passes_due(now);
-    // A recording that plays has a pace and a clock of its own.
+    // Taken while a recording plays too, so the run the person takes over goes on from now.
+    const DuePasses due = m_pacing.take_due(wall_now());
     if (m_page->player) {
-        m_granted = m_page->player->passes_due(now);
+        // A recording that plays has a pace and a clock of its own.
+        m_granted = m_page->player->passes_due(now_ms());
+        run_granted();
     } else {
-        input().set_clock(local_seconds());
-        if (!waiting_for_key()) m_granted = due;
+        for (const DuePasses::Run& part : due.runs) {
+            if (part.passes == 0) continue;
+            input().set_clock(clock_at(part.second));
+            if (!waiting_for_key()) m_granted = part.passes;
+            run_granted();
+        }
     }
     advance();
 }
@@ -254,9 +257,9 @@ void WebHost::on_timeout(void* data) {
     host->schedule();
 }
 
-// While the buttons are up, nothing waits and the pointer stands, a pass changes nothing but
-// the clock: the page then sleeps till the next second (what the passes drew is shown
-// already). A dialogue waiting for a key sleeps till input comes.
+// While the passes to come change nothing but the clock, the page sleeps till its next second
+// (what the passes drew is shown already). A dialogue waiting for a key sleeps till input
+// comes.
 void WebHost::schedule() {
     if (m_frame_asked || m_timeout) return;
     const Input& in = input();
@@ -266,9 +269,10 @@ void WebHost::schedule() {
         return;
     }
     if (waiting_for_key() && !in.key_waiting()) return;
-    const bool idle = in.buttons().idle() && !in.key_waiting() && !in.drop_waiting() && !in.pointer_unread();
-    if (idle) {
-        m_timeout = emscripten_set_timeout(on_timeout, 1001.0 - std::fmod(wall_ms(), 1000.0), this);
+    if (passes_idle(run().program, in)) {
+        const WallTime now = wall_now();
+        const std::int64_t wait_ns = nanoseconds_between(now, WallTime{now.second + 1, 1000000});
+        m_timeout = emscripten_set_timeout(on_timeout, static_cast<double>(wait_ns) / 1e6, this);
         return;
     }
     m_frame_asked = true;

@@ -1,9 +1,12 @@
 #pragma once
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 
 #include "host/page_file_calls.hpp"
 #include "host/page_run.hpp"
+#include "host/pass_pacing.hpp"
 
 namespace ravelpix {
 
@@ -57,9 +60,9 @@ class WebHost {
     Input& target() { return m_page->player ? m_page->player->person() : input(); }
     PageRunSetup run_setup() { return {&m_file_calls, m_pass_rate, m_read_picture}; }
     // Runs the granted passes (played, while a recording plays), and what waits for a key, a
-    // new run after each that ends.
-    void advance();
+    // new run after each that ends; advance then shows what they did.
     void run_granted();
+    void advance();
     void new_run();
     void begin(std::unique_ptr<PageRun> page);
     void stop_playing(PagePlayer::Played played);
@@ -67,7 +70,6 @@ class WebHost {
     void present();
     // Real time: the passes due, then the next frame, or a sleep till input or the clock's
     // next second.
-    long passes_due(double now);
     void run_due();
     void schedule();
     void before_input();
@@ -85,17 +87,19 @@ class WebHost {
     // recording plays and where it puts the pointer.
     struct Controls {
         bool waiting = false, can_undo = false, can_redo = false;
-        int playing = 0; // the pace a recording plays at; 0 while none plays
+        int playing = 0;                    // the pace a recording plays at; 0 while none plays
         int pointer_x = -1, pointer_y = -1; // where the recording that plays puts the pointer
     };
     Controls m_told;
     long m_passes_before = 0; // run by the runs before this one
     long m_granted = 0;
     double m_last_run_ms = 0;
-    double m_next_pass_ms = 0;
+    PassPacing m_pacing;
     bool m_frame_asked = false;
     long m_timeout = 0;
     bool m_show_all = true;
+    // The screen as the canvas's RGBA bytes, which the page puts from here.
+    std::array<std::uint32_t, screen_width * screen_height> m_canvas_pixels{};
 };
 
 } // namespace ravelpix

@@ -18,13 +18,20 @@ struct Outcome {
 // stops where it can go no further. It never waits itself.
 class Program {
   public:
-    Program(PaintState& state, Machine& machine, Session* session);
+    // The program is task, which waits for its passes and keys through machine's stepping.
+    Program(Machine& machine, Task<RunEnd> task);
 
     // Runs up to passes passes, as far as the input allows. Keys for a dialogue that waits are
-    // taken whatever the count, so 0 only answers what waits.
+    // taken whatever the count, so 0 only answers what waits. Never called from inside a pass
+    // (from something the program calls while it runs).
     Outcome run(long passes);
     long passes_run() const { return m_machine.stepping.passes_run(); }
     bool waits_for_key() const { return m_machine.stepping.need() == Stepping::Need::key; }
+    // The pass it stopped in (or the start-up before the first) changed the screen: the pass
+    // after it may draw what followed from that, such as a dropped picture's name.
+    bool last_pass_drew() const {
+        return m_machine.display.framebuffer().changes() != m_machine.stepping.screen_at_pass_start();
+    }
 
   private:
     Machine& m_machine;

@@ -4,7 +4,7 @@ namespace ravelpix {
 
 Run::Run(RunSetup setup)
     : machine(setup.file_calls ? Machine(framebuffer, *setup.file_calls) : Machine(framebuffer)),
-      program(state, machine, &session) {
+      program(machine, run_program(state, machine, &session)) {
     session.opened = std::move(setup.opened);
     session.recovery = setup.recovery;
     session.read_picture = std::move(setup.read_picture);

@@ -26,7 +26,6 @@ void start_up(PaintState& state, Machine& machine) {
 namespace {
 
 void store_pointer(PaintState& state, const PointerSample& sample) {
-    state.button_bits = sample.buttons;
     state.pointer_x = static_cast<std::int16_t>(sample.screen_x);
     state.pointer_y = static_cast<std::int16_t>(sample.screen_y);
     state.left_down = (sample.buttons & left_button_bit) != 0;

@@ -35,34 +35,30 @@ void Display::clear_screen() {
 
 // Every graphics pixel reaches the framebuffer here, so the change mark and the text-cell
 // cache stay right without any caller's help. The flood fill, which paints only pixels of
-// another colour, spares the look and marks the area it painted once, at its end.
+// another colour, spares the look.
 [[gnu::always_inline]] inline void Display::store_run(int screen_y, int left, int right, std::uint8_t colour,
                                                       Known known) {
-    std::uint8_t* first = m_fb.row(screen_y) + left;
     if (left == right) {
         // One pixel, as lines, circles and the title sweep draw them.
-        if (*first == colour) return;
-        *first = colour;
-        m_fb.mark_changed(left, screen_y, left, screen_y);
+        if (m_fb.at(left, screen_y) == colour) return;
+        *m_fb.change({left, screen_y, left, screen_y}) = colour;
         m_cells[static_cast<std::size_t>(screen_y / cell_height * text_columns + left / cell_width)] = 0;
         return;
     }
     const auto width = static_cast<std::size_t>(right - left + 1);
+    const std::uint8_t* first = m_fb.row(screen_y) + left;
     if (known == Known::maybe_same &&
         std::none_of(first, first + width, [colour](std::uint8_t p) { return p != colour; }))
         return;
-    std::fill_n(first, width, colour);
-    if (known == Known::maybe_same) m_fb.mark_changed(left, screen_y, right, screen_y);
+    std::fill_n(m_fb.change({left, screen_y, right, screen_y}), width, colour);
     std::uint16_t* cells = &m_cells[static_cast<std::size_t>(screen_y / cell_height * text_columns)];
     std::fill(cells + left / cell_width, cells + right / cell_width + 1, std::uint16_t{0});
 }
 
 void Display::store_pixels(int screen_y, int left, const std::uint8_t* colours, int count) {
-    std::uint8_t* first = m_fb.row(screen_y) + left;
     const auto width = static_cast<std::size_t>(count);
-    if (std::equal(colours, colours + width, first)) return;
-    std::copy_n(colours, width, first);
-    m_fb.mark_changed(left, screen_y, left + count - 1, screen_y);
+    if (std::equal(colours, colours + width, m_fb.row(screen_y) + left)) return;
+    std::copy_n(colours, width, m_fb.change({left, screen_y, left + count - 1, screen_y}));
     std::uint16_t* cells = &m_cells[static_cast<std::size_t>(screen_y / cell_height * text_columns)];
     std::fill(cells + left / cell_width, cells + (left + count - 1) / cell_width + 1, std::uint16_t{0});
 }
@@ -210,7 +206,6 @@ void Display::fill_segments(int seed_x, int seed_y, std::uint8_t colour, std::ui
         if (y + dy >= clip.top && y + dy <= clip.bottom) m_fill_segments.push_back({y, left, right, dy});
     };
 
-    PixelRect painted{screen_width, screen_height, -1, -1};
     m_fill_segments.clear();
     push(seed_y, seed_x, seed_x, 1);
     push(seed_y + 1, seed_x, seed_x, -1);
@@ -218,13 +213,11 @@ void Display::fill_segments(int seed_x, int seed_y, std::uint8_t colour, std::ui
         const Segment segment = m_fill_segments.back();
         m_fill_segments.pop_back();
         const int y = segment.y + segment.dy;
-        std::uint8_t* row = m_fb.row(y);
+        const std::uint8_t* row = m_fb.row(y);
         std::uint8_t* mark = use_marks ? mark_row(y) : nullptr;
         auto paint = [&](int from, int to) {
             if (from > to) return;
             store_run(y, from, to, colour, Known::differs);
-            painted = {std::min(painted.left, from), std::min(painted.top, y), std::max(painted.right, to),
-                       std::max(painted.bottom, y)};
             if constexpr (use_marks) std::fill(mark + from, mark + to + 1, std::uint8_t{1});
         };
         int x = segment.left;
@@ -253,7 +246,6 @@ void Display::fill_segments(int seed_x, int seed_y, std::uint8_t colour, std::ui
             in_run = true;
         }
     }
-    if (painted.left <= painted.right) m_fb.mark_changed(painted.left, painted.top, painted.right, painted.bottom);
 }
 
 void Display::put_pixels(int x, int y, std::span<const std::uint8_t> colours) {

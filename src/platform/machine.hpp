@@ -14,7 +14,7 @@ struct Machine {
     explicit Machine(Framebuffer& framebuffer) : display(framebuffer) {}
     Machine(Framebuffer& framebuffer, FileCalls& file_calls) : display(framebuffer), output(file_calls) {}
 
-    auto next_pass() { return stepping.next_pass(input); }
+    auto next_pass() { return stepping.next_pass(input, display.framebuffer()); }
     auto next_key() { return stepping.next_key(input); }
 
     Display display;

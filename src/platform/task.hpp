@@ -1,8 +1,10 @@
 #pragma once
-#include "platform/coroutine.hpp"
 #include <exception>
 #include <optional>
 #include <utility>
+
+#include "platform/coroutine.hpp"
+#include "platform/fault.hpp"
 
 // The program's dialogues are sequential code that suspends where it waits for input: each is
 // a Task, started when it is awaited and resuming its awaiter when it ends. No exception ever
@@ -16,6 +18,7 @@ namespace task_detail {
 
 template <typename T> struct PromiseBase {
     coro::coroutine_handle<> continuation;
+    bool started = false;
 
     coro::suspend_always initial_suspend() noexcept { return {}; }
     struct FinalAwaiter {
@@ -68,24 +71,46 @@ template <typename T = void> class [[nodiscard]] Task {
         if (m_handle) m_handle.destroy();
     }
 
-    // Awaited: it runs now; its awaiter goes on with its result at once when it ends without
-    // waiting, else when it ends. So a loop of tasks that end at once grows no stack, and none
-    // of this needs the tail calls that a transfer from task to task would.
-    bool await_ready() const noexcept { return false; }
-    bool await_suspend(coro::coroutine_handle<> awaiting) noexcept {
-        m_handle.resume();
-        if (m_handle.done()) return false;
-        m_handle.promise().continuation = awaiting;
-        return true;
+    // Awaited only as a temporary, once: co_await dialogue(...), or co_await std::move(task).
+    // It runs now; its awaiter goes on with its result at once when it ends without waiting,
+    // else when it ends. So a loop of tasks that end at once grows no stack, and none of this
+    // needs the tail calls that a transfer from task to task would.
+    auto operator co_await() && {
+        begin();
+        return Awaiter{m_handle};
     }
-    T await_resume() { return m_handle.promise().take(); }
 
     // For the outermost task, which nothing awaits.
-    void start() { m_handle.resume(); }
-    bool done() const { return m_handle.done(); }
-    T result() { return m_handle.promise().take(); }
+    void start() {
+        begin();
+        m_handle.resume();
+    }
+    bool done() const { return m_handle && m_handle.done(); }
+    T result() {
+        if (!done()) programming_fault("the result of a task that has not ended was asked for");
+        return m_handle.promise().take();
+    }
 
   private:
+    struct Awaiter {
+        Handle handle;
+        bool await_ready() const noexcept { return false; }
+        bool await_suspend(coro::coroutine_handle<> awaiting) noexcept {
+            handle.resume();
+            if (handle.done()) return false;
+            handle.promise().continuation = awaiting;
+            return true;
+        }
+        T await_resume() { return handle.promise().take(); }
+    };
+
+    // A task runs once: one moved from, or one that has run already, has nothing to run.
+    void begin() {
+        if (!m_handle) programming_fault("a task that was moved from was awaited or started");
+        if (m_handle.promise().started) programming_fault("a task was awaited or started a second time");
+        m_handle.promise().started = true;
+    }
+
     Handle m_handle;
 };
 

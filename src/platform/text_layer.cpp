@@ -51,16 +51,21 @@ void Display::draw_cell(int row, int column, unsigned char character) {
     const Glyph& glyph = font_glyphs[character];
     const int x = (column - 1) * cell_width;
     const int y = (row - 1) * cell_height;
-    std::uint64_t difference = 0;
-    std::uint8_t* target = m_fb.row(y) + x;
-    for (int line = 0; line < cell_height; ++line, target += screen_width) {
-        const std::uint64_t pixels = spread_bits[glyph[static_cast<std::size_t>(line)]] * m_text_colour;
+    auto pixels = [&](int line) { return spread_bits[glyph[static_cast<std::size_t>(line)]] * m_text_colour; };
+    // The glyph's lines as far as the screen shows them already, then, from the first that
+    // differs, the rest written over what is there.
+    int line = 0;
+    for (const std::uint8_t* shown = m_fb.row(y) + x; line < cell_height; ++line, shown += screen_width) {
         std::uint64_t old;
-        std::memcpy(&old, target, sizeof old);
-        difference |= old ^ pixels;
-        std::memcpy(target, &pixels, sizeof pixels);
+        std::memcpy(&old, shown, sizeof old);
+        if (old != pixels(line)) break;
     }
-    if (difference) m_fb.mark_changed(x, y, x + cell_width - 1, y + cell_height - 1);
+    if (line == cell_height) return;
+    std::uint8_t* target = m_fb.change({x, y, x + cell_width - 1, y + cell_height - 1}) + line * screen_width;
+    for (; line < cell_height; ++line, target += screen_width) {
+        const std::uint64_t glyph_line = pixels(line);
+        std::memcpy(target, &glyph_line, sizeof glyph_line);
+    }
 }
 
 // A line end never scrolls: on the last row the cursor stays there, so nothing printed can

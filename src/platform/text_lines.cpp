@@ -52,6 +52,7 @@ bool TextLines::next(TextLine& line) {
         if (m_at == m_end && !fill()) {
             if (!begun || m_too_long || m_error) return false;
             line.number = ++m_count;
+            line.ended = false;
             return true;
         }
         if (m_after_cr) {
@@ -74,6 +75,7 @@ bool TextLines::next(TextLine& line) {
             m_after_cr = *stop == '\r';
             ++m_at;
             line.number = ++m_count;
+            line.ended = true;
             return true;
         }
     }

@@ -9,11 +9,13 @@
 namespace ravelpix {
 
 // One line of a text: its number (from 1) and what it holds, without its line end. A line
-// longer than the reader keeps is cut; the rest of it is read past, not kept.
+// longer than the reader keeps is cut; the rest of it is read past, not kept. The last line of
+// a text that does not end in a line end has none.
 struct TextLine {
     int number = 0;
     std::string text;
     bool cut = false;
+    bool ended = true; // by a line end
 };
 
 // The lines of a file or of a text in memory, read a buffer at a time, so that a text costs

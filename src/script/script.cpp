@@ -32,31 +32,48 @@ std::vector<std::string_view> words_of(std::string_view text) {
     return words;
 }
 
+// A word of a line as a message quotes it: at most its first 80 characters, so that a message
+// about a long line is still one line.
+std::string quote(std::string_view word) {
+    constexpr std::size_t most = 80;
+    std::size_t end = 0;
+    for (std::size_t characters = 0; end < word.size() && characters < most; ++characters)
+        do
+            ++end;
+        while (end < word.size() && (static_cast<unsigned char>(word[end]) & 0xC0) == 0x80);
+    return "'" + std::string(word.substr(0, end)) + (end < word.size() ? "...'" : "'");
+}
+
+// One line's command. The first thing found wrong is kept as the line's error, and whatever is
+// made after it is thrown away; a part that cannot go on without what was wrong stops there.
 class LineParser {
   public:
     LineParser(int line, std::string_view text) : m_line(line), m_text(text) {}
 
-    [[noreturn]] void fail(const std::string& message) const {
-        throw ScriptError("line " + std::to_string(m_line) + ": " + printable(message));
+    const std::optional<ScriptError>& error() const { return m_error; }
+
+    void fail(const std::string& reason) {
+        if (!m_error) m_error = ScriptError{m_line, printable(reason)};
     }
 
-    int number(std::string_view word, int low, int high, std::string_view what) const {
+    int number(std::string_view word, int low, int high, std::string_view what) {
         int value = 0;
         const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
         if (error != std::errc{} || end != word.data() + word.size() || value < low || value > high)
             fail(std::string(what) + " must be a whole number from " + std::to_string(low) + " to " +
-                 std::to_string(high) + ", not '" + std::string(word) + "'");
+                 std::to_string(high) + ", not " + quote(word));
         return value;
     }
 
-    std::uint16_t button(const std::vector<std::string_view>& words) const {
+    std::uint16_t button(const std::vector<std::string_view>& words) {
         if (words.size() == 1 || words[1] == "left") return left_button_bit;
         if (words[1] == "right") return right_button_bit;
         if (words[1] == "middle") return middle_button_bit;
-        fail("unknown button '" + std::string(words[1]) + "' (left, right or middle)");
+        fail("unknown button " + quote(words[1]) + " (left, right or middle)");
+        return 0;
     }
 
-    Key key(std::string_view word) const {
+    Key key(std::string_view word) {
         if (word == "close") return close_request;
         for (const NamedKey& named : named_keys)
             if (named.word == word) return named.key;
@@ -65,24 +82,32 @@ class LineParser {
             if (word.starts_with(prefix) && word.size() == prefix.size() + 1) {
                 const char letter = word.back();
                 const std::optional<Key> chord = control_chord(letter, prefix.size() > 5);
-                if (!chord || letter < 'a') fail("'" + std::string(word) + "' needs a letter from a to z");
-                return *chord;
+                if (chord && letter >= 'a') return *chord;
+                fail(quote(word) + " needs a letter from a to z");
+                return close_request;
             }
         if (const auto character = latin1_from_utf8(word); character && character->size() == 1)
             return character_key((*character)[0]);
-        fail("unknown key '" + std::string(word) + "'");
+        fail("unknown key " + quote(word));
+        return close_request;
     }
 
-    int clock(std::string_view word) const {
-        if (word.size() != 8 || word[2] != ':' || word[5] != ':') fail("clock takes HH:MM:SS");
+    int clock(std::string_view word) {
+        if (word.size() != 8 || word[2] != ':' || word[5] != ':') {
+            fail("clock takes HH:MM:SS");
+            return 0;
+        }
         return number(word.substr(0, 2), 0, 23, "the hour") * 3600 +
                number(word.substr(3, 2), 0, 59, "the minutes") * 60 + number(word.substr(6, 2), 0, 59, "the seconds");
     }
 
     // A quoted string at the start of rest; rest then holds what follows it.
-    std::string quoted_text(std::string_view& rest) const {
+    std::string quoted_text(std::string_view& rest) {
         rest.remove_prefix(std::min(rest.find_first_not_of(" \t"), rest.size()));
-        if (rest.empty() || rest.front() != '"') fail("a quoted name was expected");
+        if (rest.empty() || rest.front() != '"') {
+            fail("a quoted name was expected");
+            return {};
+        }
         std::string text;
         std::size_t i = 1;
         for (; i < rest.size() && rest[i] != '"'; ++i) {
@@ -94,19 +119,25 @@ class LineParser {
             if (rest[i] == 'x' && i + 2 < rest.size()) {
                 unsigned value = 0;
                 const auto [end, error] = std::from_chars(rest.data() + i + 1, rest.data() + i + 3, value, 16);
-                if (error != std::errc{} || end != rest.data() + i + 3) fail("a bad \\x escape");
+                if (error != std::errc{} || end != rest.data() + i + 3) {
+                    fail("a bad \\x escape");
+                    return {};
+                }
                 text += static_cast<char>(value);
                 i += 2;
             } else {
                 text += rest[i];
             }
         }
-        if (i >= rest.size()) fail("a quoted name does not end");
+        if (i >= rest.size()) {
+            fail("a quoted name does not end");
+            return {};
+        }
         rest.remove_prefix(i + 1);
         return text;
     }
 
-    Picture picture(std::string_view text) const {
+    Picture picture(std::string_view text) {
         text = text.substr(std::min(text.find_first_not_of(" \t"), text.size()));
         text = trimmed_end(text);
         Picture picture;
@@ -114,13 +145,19 @@ class LineParser {
         std::size_t i = 0;
         while (i < text.size()) {
             const char letter = text[i++];
-            if (letter < 'a' || letter > 'p') fail("a picture holds letters from a to p");
+            if (letter < 'a' || letter > 'p') {
+                fail("a picture holds letters from a to p");
+                return picture;
+            }
             std::size_t length = 1;
             const std::size_t digits = i;
             while (i < text.size() && text[i] >= '0' && text[i] <= '9')
                 ++i;
             if (i > digits) std::from_chars(text.data() + digits, text.data() + i, length);
-            if (length == 0 || length > picture.pixels.size() - filled) fail("a picture holds 201 x 201 pixels");
+            if (length == 0 || length > picture.pixels.size() - filled) {
+                fail("a picture holds 201 x 201 pixels");
+                return picture;
+            }
             std::fill_n(picture.pixels.begin() + static_cast<std::ptrdiff_t>(filled), length,
                         static_cast<std::uint8_t>(letter - 'a'));
             filled += length;
@@ -129,33 +166,35 @@ class LineParser {
         return picture;
     }
 
-    ScriptCommand parse(const std::vector<std::string_view>& words) const {
+    ScriptCommand parse(const std::vector<std::string_view>& words) {
         using K = ScriptCommand::Kind;
         const std::string_view verb = words[0];
         ScriptCommand command;
         command.kind = K::close;
         command.line = m_line;
         auto arity = [&](std::size_t low, std::size_t high) {
-            if (words.size() - 1 < low || words.size() - 1 > high)
-                fail("'" + std::string(verb) + "' takes " +
+            const bool fits = words.size() - 1 >= low && words.size() - 1 <= high;
+            if (!fits)
+                fail(quote(verb) + " takes " +
                      (low == high ? std::to_string(low) : std::to_string(low) + " to " + std::to_string(high)) +
                      " argument(s)");
+            return fits;
         };
         if (verb == "move") {
-            arity(2, 2);
+            if (!arity(2, 2)) return command;
             command.kind = K::move;
             command.x = number(words[1], 0, 639, "X");
             command.y = number(words[2], 0, 479, "Y");
         } else if (verb == "down" || verb == "up") {
-            arity(0, 1);
+            if (!arity(0, 1)) return command;
             command.kind = verb == "down" ? K::down : K::up;
             command.button = button(words);
         } else if (verb == "pass") {
-            arity(0, 1);
+            if (!arity(0, 1)) return command;
             command.kind = K::pass;
             command.count = words.size() == 1 ? 1 : number(words[1], 1, 100000000, "the number of passes");
         } else if (verb == "idle") {
-            arity(2, 2);
+            if (!arity(2, 2)) return command;
             command.kind = K::idle;
             command.count = number(words[1], 1, 100000000, "the number of seconds");
             command.each = number(words[2], 0, 100000000, "the passes in each second");
@@ -169,15 +208,18 @@ class LineParser {
             const std::size_t start = m_text.find("type") + 4;
             const std::string_view rest = start < m_text.size() ? m_text.substr(start + 1) : std::string_view{};
             const std::optional<std::string> text = latin1_from_utf8(rest);
-            if (!text) fail("'type' takes UTF-8 text of Latin-1 characters only");
+            if (!text) {
+                fail("'type' takes UTF-8 text of Latin-1 characters only");
+                return command;
+            }
             for (const char c : *text)
                 command.keys.push_back(character_key(c));
         } else if (verb == "clock") {
-            arity(1, 1);
+            if (!arity(1, 1)) return command;
             command.kind = K::clock;
             command.count = clock(words[1]);
         } else if (verb == "shot") {
-            arity(1, 1);
+            if (!arity(1, 1)) return command;
             command.kind = K::shot;
             command.text = std::string(words[1]);
         } else if (verb == "drop") {
@@ -201,7 +243,7 @@ class LineParser {
                 opened.picture = picture(rest);
             command.picture = std::make_shared<const OpenedPicture>(std::move(opened));
         } else if (verb == "recording") {
-            arity(2, 2);
+            if (!arity(2, 2)) return command;
             command.kind = K::recording;
             command.count = number(words[1], 1, 1000000, "the recording format");
             if (command.count > recording_format)
@@ -210,7 +252,7 @@ class LineParser {
             command.each = number(words[2], 0, 1000000, "the pass rate");
         } else if (verb == "digest") {
             // The SHA-256 of the canvas the run left and of the list of the files it saved.
-            arity(2, 2);
+            if (!arity(2, 2)) return command;
             command.kind = K::digest;
             for (std::size_t i = 1; i <= 2; ++i)
                 if (words[i].size() != 64 || words[i].find_first_not_of("0123456789abcdef") != std::string_view::npos)
@@ -224,10 +266,10 @@ class LineParser {
             command.text = quoted_text(rest);
             if (!trimmed_end(rest).empty()) fail("'notice' takes one quoted line");
         } else if (verb == "close") {
-            arity(0, 0);
+            if (!arity(0, 0)) return command;
             command.kind = K::close;
         } else {
-            fail("unknown command '" + std::string(verb) + "'");
+            fail("unknown command " + quote(verb));
         }
         return command;
     }
@@ -235,29 +277,39 @@ class LineParser {
   private:
     int m_line;
     std::string_view m_text;
+    std::optional<ScriptError> m_error;
 };
 
 } // namespace
 
-std::optional<ScriptCommand> parse_script_line(const TextLine& line) {
-    const std::vector<std::string_view> words = words_of(line.text);
-    const bool blank_so_far = line.text.find_first_not_of(" \t") == std::string::npos;
-    if (words.empty() && !(line.cut && blank_so_far)) return std::nullopt;
-    if (line.cut)
-        throw ScriptError("line " + std::to_string(line.number) + ": the line is longer than " +
-                          std::to_string(max_script_line) + " characters");
-    // The text of 'type' is the rest of the line, taken literally.
-    const std::string_view text = line.text;
-    const LineParser parser(line.number, text.substr(text.find_first_not_of(" \t")));
-    return parser.parse(words);
+std::string describe(const ScriptError& error) {
+    return error.line > 0 ? "line " + std::to_string(error.line) + ": " + error.reason : error.reason;
 }
 
-std::vector<ScriptCommand> parse_script(std::string_view text) {
+ScriptLine parse_script_line(const TextLine& line) {
+    const std::vector<std::string_view> words = words_of(line.text);
+    const bool blank_so_far = line.text.find_first_not_of(" \t") == std::string::npos;
+    if (words.empty() && !(line.cut && blank_so_far)) return {};
+    if (line.cut)
+        return {std::nullopt,
+                ScriptError{line.number, "the line is longer than " + std::to_string(max_script_line) + " characters"}};
+    // The text of 'type' is the rest of the line, taken literally.
+    const std::string_view text = line.text;
+    LineParser parser(line.number, text.substr(text.find_first_not_of(" \t")));
+    ScriptCommand command = parser.parse(words);
+    if (parser.error()) return {std::nullopt, parser.error()};
+    return {std::move(command), std::nullopt};
+}
+
+std::variant<std::vector<ScriptCommand>, ScriptError> parse_script(std::string_view text) {
     std::vector<ScriptCommand> commands;
     TextLines lines(text, max_script_line);
     TextLine line;
-    while (lines.next(line))
-        if (auto command = parse_script_line(line)) commands.push_back(std::move(*command));
+    while (lines.next(line)) {
+        ScriptLine parsed = parse_script_line(line);
+        if (parsed.error) return std::move(*parsed.error);
+        if (parsed.command) commands.push_back(std::move(*parsed.command));
+    }
     return commands;
 }
 

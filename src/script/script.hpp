@@ -2,9 +2,9 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "formats/opening.hpp"
@@ -31,13 +31,21 @@ struct ScriptCommand {
     std::shared_ptr<const OpenedPicture> picture;
 };
 
-// A script that does not parse; the message names the line.
-class ScriptError : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
+// A line that does not parse: which one, and what is wrong with it (line 0: no one line, such
+// as lines that stopped coming).
+struct ScriptError {
+    int line = 0;
+    std::string reason;
 };
+// "line N: REASON", or the reason alone.
+std::string describe(const ScriptError& error);
 
-std::vector<ScriptCommand> parse_script(std::string_view text);
+// What one line of a script says: a command, nothing (a blank line or a comment), or why it
+// does not parse.
+struct ScriptLine {
+    std::optional<ScriptCommand> command;
+    std::optional<ScriptError> error;
+};
 
 // The recording format this version writes, and the newest it reads: a recording's first line
 // is "recording FORMAT PASS_RATE".
@@ -45,10 +53,12 @@ inline constexpr int recording_format = 1;
 // Passes a second in the window and the page, and the rate of a script that names none.
 inline constexpr int default_pass_rate = 500;
 
-// No script line is longer; a longer one (not a comment) is a ScriptError.
+// No script line is longer; a longer one (not a comment) does not parse.
 inline constexpr std::size_t max_script_line = 1 << 20;
-// The command of one line, nothing for a blank line or a comment; a ScriptError names the line.
-std::optional<ScriptCommand> parse_script_line(const TextLine& line);
+ScriptLine parse_script_line(const TextLine& line);
+
+// A whole script in memory, or why its first line that does not parse does not.
+std::variant<std::vector<ScriptCommand>, ScriptError> parse_script(std::string_view text);
 
 // Text as a script's quoted string: in double quotes, with \\, \" and \xHH for the bytes
 // that are not printable ASCII, so any name reads back as it was.

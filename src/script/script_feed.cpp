@@ -14,8 +14,8 @@ ScriptFeed::Fed ScriptFeed::step(Input& input, const Framebuffer& framebuffer) {
     const std::optional<ScriptCommand> next = m_source.next();
     if (!next) {
         if (m_source.waiting()) return Fed::waiting;
-        if (m_source.error().empty()) return Fed::ran_out;
-        m_error = m_source.error();
+        if (!m_source.error()) return Fed::ran_out;
+        m_error = describe(*m_source.error());
         return Fed::script_failed;
     }
     const ScriptCommand& command = *next;

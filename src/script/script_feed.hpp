@@ -2,6 +2,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,8 @@ class ScriptFeed {
     void check_digest_with(DigestCheck check) { m_check_digest = std::move(check); }
 
     long granted() const { return m_granted; }
+    // Where the script file was cut, if it was: the run ends before that line.
+    const std::optional<CutLine>& cut() const { return m_source.cut(); }
     void used(long passes) { m_granted -= passes; }
     // Why a screenshot could not be written, why the script stopped short ("line N: ..."), or
     // how the replay differs from its recorded run ("line N: did not replay exactly: ...").

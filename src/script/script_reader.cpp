@@ -8,15 +8,31 @@ namespace ravelpix {
 
 namespace {
 
-// Why lines stopped coming before the end of the file, if they did.
-std::string read_failure(const TextLines& lines) {
-    if (!lines.error()) return {};
-    return "line " + std::to_string(lines.count() + 1) + ": " + std::strerror(lines.error());
+// Why lines stopped coming before the end of the file.
+ScriptError read_failure(const TextLines& lines) {
+    return {lines.count() + 1, std::strerror(lines.error())};
+}
+
+// Whether a last line without a line end is where a recording was cut: it ends in NUL bytes
+// (a power loss), or the script is a recording (its first line says so, or is this line and
+// was cut as it was written). A script written by hand may end without a line end: it runs
+// whole.
+bool cut_there(const TextLine& line, const ScriptFacts& facts) {
+    if (!line.text.empty() && line.text.back() == '\0') return true;
+    if (facts.recorded_pass_rate) return true;
+    constexpr std::string_view word = "recording";
+    const std::string_view text = line.text;
+    return !facts.any_command && !text.empty() && (word.starts_with(text) || text.starts_with(word));
 }
 
 } // namespace
 
-std::optional<std::string> ScriptFacts::note(const ScriptCommand& command) {
+std::string describe(const CutLine& cut) {
+    return "the recording is cut short inside line " + std::to_string(cut.line) +
+           (cut.nul_bytes ? " (NUL bytes)" : " (no line end)") + "; replayed up to there";
+}
+
+std::optional<ScriptError> ScriptFacts::note(const ScriptCommand& command) {
     const bool first = !std::exchange(any_command, true);
     // The start's line stands before the first pass; a later one is told as the run goes.
     if (command.kind == ScriptCommand::Kind::notice && notice.empty() && granted == 0) notice = command.text;
@@ -24,7 +40,7 @@ std::optional<std::string> ScriptFacts::note(const ScriptCommand& command) {
     pace.note(command);
     if (command.kind == ScriptCommand::Kind::opened && !first_opened) first_opened = command.picture;
     if (command.kind == ScriptCommand::Kind::recording) {
-        if (!first) return "line " + std::to_string(command.line) + ": 'recording' stands only on a recording's first line";
+        if (!first) return ScriptError{command.line, "'recording' stands only on a recording's first line"};
         recorded_pass_rate = command.each;
     }
     if (command.kind == ScriptCommand::Kind::digest) has_digest = true;
@@ -58,37 +74,36 @@ void ScriptSource::wait_for_lines() {
 
 std::optional<ScriptCommand> ScriptSource::next_fed() {
     m_waiting = false;
-    if (!m_error.empty()) return std::nullopt;
-    try {
-        for (;;) {
-            switch (m_feed->next(m_line)) {
-            case LineFeed::Next::not_yet:
-                m_waiting = true;
-                return std::nullopt;
-            case LineFeed::Next::ended:
-                return std::nullopt;
-            case LineFeed::Next::failed:
-                m_error = m_feed->error();
-                return std::nullopt;
-            case LineFeed::Next::line:
-                break;
-            }
-            std::optional<ScriptCommand> command = parse_script_line(m_line);
-            if (m_line.number == 1 && !(command && command->kind == ScriptCommand::Kind::recording)) {
-                m_error = "line 1: this is no recording: its first line is not 'recording FORMAT PASS_RATE'";
-                return std::nullopt;
-            }
-            if (!command) continue;
-            if (std::optional<std::string> misplaced = m_facts.note(*command)) {
-                m_error = std::move(*misplaced);
-                return std::nullopt;
-            }
-            return command;
+    if (m_error) return std::nullopt;
+    for (;;) {
+        switch (m_feed->next(m_line)) {
+        case LineFeed::Next::not_yet:
+            m_waiting = true;
+            return std::nullopt;
+        case LineFeed::Next::ended:
+            return std::nullopt;
+        case LineFeed::Next::failed:
+            m_error = ScriptError{0, m_feed->error()}; // the feed's words name the line, if any
+            return std::nullopt;
+        case LineFeed::Next::line:
+            break;
         }
-    } catch (const ScriptError& error) {
-        m_error = error.what();
+        ScriptLine parsed = parse_script_line(m_line);
+        if (parsed.error) {
+            m_error = std::move(parsed.error);
+            return std::nullopt;
+        }
+        if (m_line.number == 1 && !(parsed.command && parsed.command->kind == ScriptCommand::Kind::recording)) {
+            m_error = ScriptError{1, "this is no recording: its first line is not 'recording FORMAT PASS_RATE'"};
+            return std::nullopt;
+        }
+        if (!parsed.command) continue;
+        if (std::optional<ScriptError> misplaced = m_facts.note(*parsed.command)) {
+            m_error = std::move(misplaced);
+            return std::nullopt;
+        }
+        return std::move(parsed.command);
     }
-    return std::nullopt;
 }
 
 std::optional<ScriptCommand> ScriptSource::next() {
@@ -98,14 +113,16 @@ std::optional<ScriptCommand> ScriptSource::next() {
         if (m_next >= m_commands.size()) return std::nullopt;
         return std::move(m_commands[m_next++]); // each is carried out once
     }
-    if (!m_error.empty()) return std::nullopt;
-    try {
-        while (m_lines->next(m_line))
-            if (auto command = parse_script_line(m_line)) return command;
-        m_error = read_failure(*m_lines);
-    } catch (const ScriptError& error) {
-        m_error = error.what();
+    if (m_error) return std::nullopt;
+    while (m_line.number < m_whole_lines && m_lines->next(m_line)) {
+        ScriptLine parsed = parse_script_line(m_line);
+        if (parsed.error) {
+            m_error = std::move(parsed.error);
+            return std::nullopt;
+        }
+        if (parsed.command) return std::move(parsed.command);
     }
+    if (m_lines->error()) m_error = read_failure(*m_lines);
     return std::nullopt;
 }
 
@@ -115,21 +132,29 @@ std::variant<ScriptSource, std::string> open_script(const std::string& path) {
     // Every line is parsed before the first runs, so that a script that does not parse
     // changes nothing.
     ScriptFacts facts;
+    int whole_lines = 0;
+    std::optional<CutLine> cut;
     {
         TextLines lines(*file, max_script_line);
         TextLine line;
-        try {
-            while (lines.next(line))
-                if (const auto command = parse_script_line(line))
-                    if (const auto misplaced = facts.note(*command)) return path + ": " + *misplaced;
-        } catch (const ScriptError& error) {
-            return path + ": " + error.what();
+        while (lines.next(line)) {
+            if (!line.ended && cut_there(line, facts)) {
+                cut = CutLine{line.number, !line.text.empty() && line.text.back() == '\0'};
+                break;
+            }
+            const ScriptLine parsed = parse_script_line(line);
+            if (parsed.error) return path + ": " + describe(*parsed.error);
+            if (parsed.command)
+                if (const auto misplaced = facts.note(*parsed.command)) return path + ": " + describe(*misplaced);
+            whole_lines = line.number;
         }
-        if (lines.error()) return "cannot read script " + path + ": " + read_failure(lines);
+        if (lines.error()) return "cannot read script " + path + ": " + describe(read_failure(lines));
     }
     if (!file->rewind()) return "cannot read script " + path + ": " + std::strerror(errno);
     ScriptSource source(std::move(file));
     source.m_facts = std::move(facts);
+    source.m_whole_lines = whole_lines;
+    source.m_cut = cut;
     return source;
 }
 

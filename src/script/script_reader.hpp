@@ -13,6 +13,15 @@
 
 namespace ravelpix {
 
+// The last line of a recording that ends inside it, without a line end: where it was cut (a
+// crash while it was written, a full disk, a power loss that left NUL bytes).
+struct CutLine {
+    int line = 0;
+    bool nul_bytes = false; // the file ends in NUL bytes
+};
+// "the recording is cut short inside line N (...); replayed up to there".
+std::string describe(const CutLine& cut);
+
 // What a script says of itself, gathered as its commands are checked.
 struct ScriptFacts {
     std::shared_ptr<const OpenedPicture> first_opened; // of its first 'opened' line
@@ -24,11 +33,12 @@ struct ScriptFacts {
     bool any_command = false;
 
     // Takes in the next command; why it cannot stand where it stands, if it cannot.
-    std::optional<std::string> note(const ScriptCommand& command);
+    std::optional<ScriptError> note(const ScriptCommand& command);
 };
 
 // The commands of a script in their order. A script file is read a line at a time as its
-// commands are carried out, so a script of any length runs in the same memory.
+// commands are carried out, so a script of any length runs in the same memory; it runs as far
+// as it was checked, up to a cut last line.
 class ScriptSource {
   public:
     // A script already parsed, as the tests write them.
@@ -40,7 +50,9 @@ class ScriptSource {
     // The next command, or nothing at the end of the script. A file that no longer parses
     // or can no longer be read where it is read again ends there; error() says why.
     std::optional<ScriptCommand> next();
-    const std::string& error() const { return m_error; }
+    const std::optional<ScriptError>& error() const { return m_error; }
+    // Where the file was cut, if it was: its last line, which is not run.
+    const std::optional<CutLine>& cut() const { return m_cut; }
     // The next command, left to come next; nothing when next() would give none now.
     const ScriptCommand* peek();
     // Whether next() gave nothing because the next line has not come yet.
@@ -76,15 +88,18 @@ class ScriptSource {
     bool m_waiting = false;
     std::optional<ScriptCommand> m_ahead; // peeked at
     TextLine m_line; // kept, so its text's room is too
-    std::string m_error;
+    int m_whole_lines = 0; // of the file, as it was checked
+    std::optional<ScriptError> m_error;
+    std::optional<CutLine> m_cut;
     ScriptFacts m_facts;
 };
 
 // The passes one command grants.
 long passes_granted_by(const ScriptCommand& command);
 
-// A script file, checked whole before anything runs (every line must parse), or the message
-// that says why it cannot be had: "cannot read script PATH: ..." or "PATH: line N: ...".
+// A script file, checked whole before anything runs (every line but a cut last one must
+// parse), or the message that says why it cannot be had: "cannot read script PATH: ..." or
+// "PATH: line N: ...".
 std::variant<ScriptSource, std::string> open_script(const std::string& path);
 
 } // namespace ravelpix

@@ -21,8 +21,8 @@ std::variant<std::unique_ptr<SessionWatch>, int> start_watch(const WatchAddress&
             watch->source.wait_for_lines();
             continue;
         }
-        if (!command && !watch->source.error().empty()) {
-            std::cerr << "ravelpix: " << address.text() << ": " << watch->source.error() << "\n";
+        if (!command && watch->source.error()) {
+            std::cerr << "ravelpix: " << address.text() << ": " << describe(*watch->source.error()) << "\n";
             return 2;
         }
         if (command && command->kind == ScriptCommand::Kind::recording) {

@@ -21,7 +21,6 @@ enum class ToolCode : std::int16_t {
 
 // Everything a run remembers. Zero-filled at program start; start-up sets the defaults.
 struct PaintState {
-    std::uint16_t button_bits = 0;
     std::int16_t pointer_x = 0;
     std::int16_t pointer_y = 0;
     bool left_down = false;

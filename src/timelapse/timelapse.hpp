@@ -41,6 +41,8 @@ class Timelapse {
     // The run ended after `passes` passes, leaving the screen `left` (as it stood after its last
     // pass): the animation up to there, then that screen, held for hold_cs.
     std::string finish(long passes, const Framebuffer& left);
+    // Why the GIF cannot be had (out of memory), once that is so.
+    const std::optional<std::string>& error() const { return m_gif.error(); }
 
   private:
     struct ClockFrame {

@@ -74,18 +74,16 @@ int run_timelapse(const TimelapseRequest& request, std::optional<OpenedPicture> 
     ReplayedTimelapse replayed;
     {
         Progress progress(commands->granted());
-        // A GIF that cannot be built (out of memory) ends the replay where it is: the watcher
-        // is called between the program's runs, so only the host's loop is left behind.
-        try {
-            replayed = replay_timelapse(std::move(*commands), options, std::move(opened),
-                                        [&progress](long passes) { progress.update(passes); });
-        } catch (const GifError& error) {
-            std::cerr << "ravelpix: " << request.output << ": " << error.what() << "\n";
-            return 1;
-        }
+        replayed = replay_timelapse(std::move(*commands), options, std::move(opened),
+                                    [&progress](long passes) { progress.update(passes); });
+    }
+    const int status = script_end_status(request.script, replayed.end);
+    // A GIF that could not be built (out of memory) is said after the replay's own word.
+    if (replayed.gif_error) {
+        std::cerr << "ravelpix: " << request.output << ": " << *replayed.gif_error << "\n";
+        return 1;
     }
     const std::string& gif = replayed.gif;
-    const int status = script_end_status(request.script, replayed.end);
     // A recording cut short still makes its time-lapse up to where it ends, and one that did
     // not replay exactly the film of what its replay showed.
     if (status != 0 && status != 3 && status != not_exact_status) return status;

@@ -35,6 +35,7 @@ ReplayedTimelapse replay_timelapse(ScriptSource source, const TimelapseOptions& 
                                   replayed.gif = timelapse.finish(passes, run->screen_as_left());
                               }};
     replayed.end = run_on_script(*run, feed, watcher);
+    replayed.gif_error = timelapse.error();
     return replayed;
 }
 

@@ -23,10 +23,12 @@ TimelapseOptions timelapse_options(const ScriptSource& source, const TimelapseCh
 
 // A script replayed as --script replays it but writing nothing (its saves and shots go
 // nowhere), on opened, else on the picture its recording opened; and the animated GIF of what
-// the screen showed, up to where the replay ended. progress hears the passes as they run.
+// the screen showed, up to where the replay ended, or why the GIF cannot be had (out of
+// memory). progress hears the passes as they run.
 struct ReplayedTimelapse {
     ScriptRunEnd end;
     std::string gif;
+    std::optional<std::string> gif_error;
 };
 ReplayedTimelapse replay_timelapse(ScriptSource source, const TimelapseOptions& options,
                                    std::optional<OpenedPicture> opened,

@@ -106,13 +106,19 @@ const freePort = () => new Promise((resolve) => {
   const probe = http.createServer().listen(0, "127.0.0.1", () => { const { port } = probe.address(); probe.close(() => resolve(port)); });
 });
 
-async function launchWebKit(scale) {
+// An X server of its own; resolves to it and its display number.
+async function startXvfb() {
   const xvfb = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1920x1200x24", "-nolisten", "tcp"],
                      { stdio: ["ignore", "ignore", "ignore", "pipe"] });
   const display = await new Promise((resolve, reject) => {
     xvfb.stdio[3].on("data", (data) => resolve(data.toString().trim()));
     xvfb.on("exit", () => reject(new Error("Xvfb did not start")));
   });
+  return { xvfb, display };
+}
+
+async function launchWebKit(scale) {
+  const { xvfb, display } = await startXvfb();
   const port = await freePort();
   const driverLog = [];
   const driver = spawn("/usr/bin/WebKitWebDriver", [`--port=${port}`], {
@@ -173,6 +179,21 @@ async function launchWebKit(scale) {
       xvfb.kill();
     },
   };
+}
+
+// One first visit of address in WebKitGTK with an HTTP cache, as a user's browser has one
+// (webkit_visit.py, through WebKitGTK's own API); resolves once the page's service worker is
+// active.
+export async function webkitVisitWithCache(address) {
+  const { xvfb, display } = await startXvfb();
+  try {
+    const visit = spawn("/usr/bin/python3", [new URL("webkit_visit.py", import.meta.url).pathname, address],
+                        { env: { ...process.env, DISPLAY: ":" + display }, stdio: ["ignore", "ignore", "inherit"] });
+    const status = await new Promise((resolve) => visit.on("exit", resolve));
+    if (status !== 0) throw new Error(`webkit_visit.py ended with status ${status}`);
+  } finally {
+    xvfb.kill();
+  }
 }
 
 export function launch(engine, { scale = 1 } = {}) {

@@ -1,5 +1,7 @@
-// What the browser test and the browser measurements share: the site served from this
-// process on the loopback only, and Debian's Chromium, quiet and offline.
+// What the browser test and the browser measurements share: the site served on the loopback
+// only, from this process or as `make serve-web` serves it, and Debian's Chromium, quiet and
+// offline.
+import { spawn } from "node:child_process";
 import fs from "node:fs";
 import http from "node:http";
 import path from "node:path";
@@ -24,6 +26,23 @@ export async function serveSite(site, hold = () => null) {
   });
   await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
   return { server, address: `http://127.0.0.1:${server.address().port}/`, requests };
+}
+
+// The site as `make serve-web` serves it (scripts/serve-web.py, on a free port); resolves to its
+// address, the paths asked for, in order, and stop().
+export async function serveWeb(site) {
+  const server = spawn("python3", [new URL("../../scripts/serve-web.py", import.meta.url).pathname, site, "0"],
+                       { stdio: ["ignore", "pipe", "pipe"] });
+  const requests = [];
+  // Its log, a line a request: 127.0.0.1 - - [date] "GET /path HTTP/1.1" 200 -
+  server.stderr.on("data", (data) => {
+    for (const [, asked] of data.toString().matchAll(/"[A-Z]+ (\S+) HTTP/g)) requests.push(new URL(asked, "http://127.0.0.1").pathname);
+  });
+  const port = await new Promise((resolve, reject) => {
+    server.stdout.on("data", (data) => { const found = /127\.0\.0\.1:(\d+)/.exec(data.toString()); if (found) resolve(found[1]); });
+    server.on("exit", () => reject(new Error("serve-web.py did not start")));
+  });
+  return { address: `http://127.0.0.1:${port}/`, requests, stop: () => server.kill() };
 }
 
 // Every page of it finds its site's storage kept (persistent), as Chromium keeps an installed

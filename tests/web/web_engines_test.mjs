@@ -2,15 +2,17 @@
 // first visit, in a fresh profile, does the cases in turn: each file of the site asked for
 // once; a PNG and an image program opened with Open; a stroke; a reload that brings the
 // picture back; the exit save, byte for byte the native file; whole device pixels at device
-// scales 1 and 2; an idle page's CPU beside a blank page's; no console error.
+// scales 1 and 2; an idle page's CPU beside a blank page's; no console error. And in WebKitGTK
+// with an HTTP cache, as a user's browser has one, a first visit of `make serve-web`: each
+// file asked for once.
 // Usage: node web_engines_test.mjs PROGRAM SITE_FOLDER PNG_SAMPLES_PROGRAM [ENGINE...]
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { childrenCpuSeconds, engines, launch } from "./engines.mjs";
+import { childrenCpuSeconds, engines, launch, webkitVisitWithCache } from "./engines.mjs";
 import { decodePng } from "./screen_png.mjs";
-import { serveSite } from "./site_server.mjs";
+import { serveSite, serveWeb } from "./site_server.mjs";
 
 const [program, site, pngSamples] = process.argv.slice(2, 5).map((argument) => path.resolve(argument));
 const chosen = process.argv.length > 5 ? process.argv.slice(5) : engines;
@@ -110,6 +112,15 @@ async function cpuOver(seconds) {
   return (childrenCpuSeconds() - before) / ((Date.now() - start) / 1000);
 }
 
+// Each file of a first visit asked for once, but those in again.
+function askedOnce(engine, requests, again) {
+  const asked = {};
+  for (const request of requests) asked[request] = (asked[request] || 0) + 1;
+  const twice = Object.entries(asked).filter(([file, count]) => count > 1 && !again.includes(file)).map(([file, count]) => `${file} ${count} times`);
+  check(engine, twice.length === 0, `a first visit asks for each file once${again.length ? " but " + again.join(" ") : ""} ` +
+        `(${Object.entries(asked).map(([file, count]) => count > 1 ? `${file} ${count}x` : file).join(" ")})${twice.length ? ": " + twice.join(", ") : ""}`);
+}
+
 const idleSeconds = 3;
 async function tryEngine(engine) {
   const { server, address, requests } = await serveSite(site);
@@ -122,14 +133,10 @@ async function tryEngine(engine) {
     await ready(page);
     await pageUntil(page, async () => (await navigator.serviceWorker.getRegistration())?.active?.state === "activated",
                     undefined, "the service worker");
-    const asked = {};
-    for (const request of requests) asked[request] = (asked[request] || 0) + 1;
-    // WebKitGTK's service worker, under automation, has no HTTP cache to take what the browser
-    // fetched from: the page, its script and its icon are asked for again (small, and kept).
-    const again = engine === "webkit" ? ["/", "/index.html", "/page.js", "/ravelpix.svg"] : [];
-    const twice = Object.entries(asked).filter(([file, count]) => count > 1 && !again.includes(file)).map(([file, count]) => `${file} ${count} times`);
-    check(engine, twice.length === 0, `a first visit asks for each file once${again.length ? " but " + again.join(" ") : ""} ` +
-          `(${Object.entries(asked).map(([file, count]) => count > 1 ? `${file} ${count}x` : file).join(" ")})${twice.length ? ": " + twice.join(", ") : ""}`);
+    // WebKitGTK's sessions under automation have no HTTP cache at all: its service worker asks
+    // again for what the browser fetched (the page, its script and its icon; small, and kept).
+    // With a cache, as a user's browser has one, it asks for each once (below).
+    askedOnce(engine, requests, engine === "webkit" ? ["/", "/index.html", "/page.js", "/ravelpix.svg"] : []);
 
     await watchPage(page);
     await page.evaluate(() => window.ravelpix.setClock(12 * 3600));
@@ -219,6 +226,13 @@ async function tryEngine(engine) {
       await wholePixels(engine, page, 2);
     } finally {
       await scaled.close();
+    }
+    const served = await serveWeb(site);
+    try {
+      await webkitVisitWithCache(served.address);
+      askedOnce("webkit with an HTTP cache, make serve-web", served.requests, []);
+    } finally {
+      served.stop();
     }
     console.log("     webkit: no touch events in WebKitGTK (its WebDriver touch pointers arrive as mouse events): touch is tried in Chromium");
   }
