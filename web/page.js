@@ -278,6 +278,21 @@ async function playAddress(address) {
     tellProgram(`Cannot Play ${name}\n${error.message || error}`);
   }
 }
+// A recording whose bytes come while it plays (a watched session's stream): playFed(name)
+// starts it and gives feed(bytes, ended), which hands the program the next bytes (a
+// Uint8Array, cut anywhere), ended once no more come. It plays as an opened one does, once its
+// start has come.
+function playFed(name) {
+  callWithText("_ravelpix_play_fed", name);
+  return {
+    feed(bytes, ended = false) {
+      const pointer = program._malloc(Math.max(bytes.length, 1));
+      program.HEAPU8.set(bytes, pointer);
+      program._ravelpix_feed(program.ravelpixHost, pointer, bytes.length, ended ? 1 : 0);
+      program._free(pointer);
+    },
+  };
+}
 fasterButton.addEventListener("click", () => {
   if (program) program._ravelpix_faster(program.ravelpixHost);
 });
@@ -554,6 +569,7 @@ window.Module = {
       settled: () => program._ravelpix_settled(host) === 1,
       setClock: (seconds) => program._ravelpix_set_clock(host, seconds),
       drop: (file) => takeFile(file),
+      playFed,
       frames: () => program.framesShown || 0,
       keepNow,
     };

@@ -5,8 +5,9 @@
 
 namespace ravelpix {
 
-PagePlayer::PagePlayer(ScriptFeed feed, std::string name, int pass_rate, double now_ms)
-    : m_feed(std::move(feed)), m_name(std::move(name)), m_pass_rate(pass_rate > 0 ? pass_rate : default_pass_rate),
+PagePlayer::PagePlayer(ScriptFeed feed, std::string name, int pass_rate, double now_ms,
+                       std::unique_ptr<PageLines> lines)
+    : m_lines(std::move(lines)), m_feed(std::move(feed)), m_name(std::move(name)), m_pass_rate(pass_rate > 0 ? pass_rate : default_pass_rate),
       m_start_ms(now_ms) {}
 
 long PagePlayer::due_at(double now_ms) const {
@@ -38,6 +39,7 @@ long PagePlayer::passes_due(double now_ms) {
 
 PagePlayer::Played PagePlayer::play(Run& run, long passes) {
     Input& input = run.machine.input;
+    if (m_run_ended) return finish(run);
     for (;;) {
         if (!m_person.buttons().idle() || m_person.key_waiting()) {
             input.take_over(m_person);
@@ -57,11 +59,16 @@ PagePlayer::Played PagePlayer::play(Run& run, long passes) {
         m_feed.used(ran);
         passes -= ran;
         if (outcome.ended()) {
-            // What follows the end (its digest line) is carried out too.
-            m_feed.finish(input, run.framebuffer);
-            return Played::ended;
+            m_run_ended = true;
+            return finish(run);
         }
     }
+}
+
+// What follows the run's end (its digest line) is carried out too, once it has come.
+PagePlayer::Played PagePlayer::finish(Run& run) {
+    const bool waiting = m_feed.finish(run.machine.input, run.framebuffer, false) == ScriptFeed::Fed::waiting;
+    return waiting ? Played::playing : Played::ended;
 }
 
 } // namespace ravelpix

@@ -1,6 +1,8 @@
 #pragma once
+#include <memory>
 #include <string>
 
+#include "host/page_lines.hpp"
 #include "mainloop/run.hpp"
 #include "script/script_feed.hpp"
 
@@ -8,15 +10,19 @@ namespace ravelpix {
 
 // A recording played into a run of the page at its recorded pace, as the window plays one:
 // the person's first key or press takes over, and what they did meanwhile (their own input)
-// becomes the run's input. The feed may read its lines from any source.
+// becomes the run's input. The feed may read its lines from any source: a file, or lines that
+// come as it plays (which it then holds), waited for without blocking the page.
 class PagePlayer {
   public:
     static constexpr int fastest = 64;
 
     // name: the recording's, as messages show it.
-    PagePlayer(ScriptFeed feed, std::string name, int pass_rate, double now_ms);
+    PagePlayer(ScriptFeed feed, std::string name, int pass_rate, double now_ms,
+               std::unique_ptr<PageLines> lines = nullptr);
 
     ScriptFeed& feed() { return m_feed; }
+    // Where the lines still to come go, when they come as it plays.
+    PageLines* lines() { return m_lines.get(); }
     // Where the person's input goes while the recording plays.
     Input& person() { return m_person; }
     // The pace: the recorded one times this, doubled by faster() up to fastest.
@@ -46,8 +52,11 @@ class PagePlayer {
     // The passes played by now at the pace since it last changed.
     long due_at(double now_ms) const;
     static Played stop(ScriptFeed::Fed fed);
+    Played finish(Run& run);
 
+    std::unique_ptr<PageLines> m_lines; // what m_feed reads, if its lines come as it plays
     ScriptFeed m_feed;
+    bool m_run_ended = false; // what follows the run's end is still to come
     std::string m_name;
     int m_pass_rate;
     Input m_person;

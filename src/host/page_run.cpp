@@ -47,14 +47,14 @@ std::variant<ScriptSource, std::string> read_recording(const std::string& path) 
 // line its start put in the prompt box, at its pace; its shots take no screenshots (the page
 // has no files for them).
 std::unique_ptr<PageRun> playing(const PageRunSetup& setup, ScriptSource source, const std::string& name,
-                                 double now_ms) {
+                                 double now_ms, std::unique_ptr<PageLines> lines = nullptr) {
     std::optional<OpenedPicture> opened;
     if (source.first_opened()) opened = *source.first_opened();
     const int pass_rate = source.recorded_pass_rate().value_or(default_pass_rate);
     const std::string start_notice = source.notice();
     return page_run(setup, std::move(opened), false, start_notice,
                     std::make_unique<PagePlayer>(ScriptFeed(std::move(source), ScriptFeed::no_shot), name, pass_rate,
-                                                 now_ms));
+                                                 now_ms, std::move(lines)));
 }
 
 } // namespace
@@ -70,6 +70,21 @@ std::variant<std::unique_ptr<PageRun>, std::string> playing_page_run(const PageR
     std::variant<ScriptSource, std::string> read = read_recording(path);
     if (auto* why = std::get_if<std::string>(&read)) return std::move(*why);
     return playing(setup, std::move(std::get<ScriptSource>(read)), shown_name(path), now_ms);
+}
+
+std::variant<std::monostate, std::unique_ptr<PageRun>, std::string> started_page_run(const PageRunSetup& setup,
+                                                                                   FedRecording& fed, double now_ms) {
+    // A recording names the picture its run opened, and the line its start showed, before its
+    // first pass.
+    for (;;) {
+        const ScriptCommand* command = fed.source.peek();
+        if (!command && fed.source.waiting()) return std::monostate{};
+        if (!command && fed.source.error()) return "Cannot Play " + fed.name + ": " + describe(*fed.source.error());
+        using K = ScriptCommand::Kind;
+        if (!command || (command->kind != K::recording && command->kind != K::opened && command->kind != K::notice))
+            return playing(setup, std::move(fed.source), fed.name, now_ms, std::move(fed.lines));
+        fed.source.next();
+    }
 }
 
 std::unique_ptr<PageRun> replayed_page_run(const PageRunSetup& setup, const std::string& path, const Picture& kept) {

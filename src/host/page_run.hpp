@@ -42,6 +42,21 @@ std::unique_ptr<PageRun> fresh_page_run(const PageRunSetup& setup, std::optional
 std::variant<std::unique_ptr<PageRun>, std::string> playing_page_run(const PageRunSetup& setup,
                                                                      const std::string& path, double now_ms);
 
+// A recording whose lines come as it plays, up to the start of its run (the lines before its
+// first pass).
+struct FedRecording {
+    explicit FedRecording(std::string name) : name(std::move(name)) {}
+
+    std::unique_ptr<PageLines> lines = std::make_unique<PageLines>();
+    ScriptSource source{lines->feed()};
+    std::string name; // as messages show it
+};
+
+// The run that plays a fed recording, once its start has come (the run then holds its lines);
+// nothing while that is still to come; or why it cannot be played.
+std::variant<std::monostate, std::unique_ptr<PageRun>, std::string> started_page_run(const PageRunSetup& setup,
+                                                                                   FedRecording& fed, double now_ms);
+
 // The run a recording the page kept (at path, gone once read) made, replayed to where it
 // stood, its saves not handed over again, recording on; nothing when it cannot be read or does
 // not replay to the picture kept with it.

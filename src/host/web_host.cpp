@@ -122,6 +122,36 @@ void WebHost::play(const std::string& path) {
     after_input();
 }
 
+void WebHost::play_fed(std::string name) {
+    before_input();
+    m_fed = std::make_unique<FedRecording>(std::move(name));
+    start_fed();
+    after_input();
+}
+
+void WebHost::feed(std::string_view bytes, bool ended) {
+    before_input();
+    PageLines* lines = m_fed ? m_fed->lines.get() : m_page->player ? m_page->player->lines() : nullptr;
+    if (lines) {
+        lines->append(bytes);
+        if (ended) lines->end();
+        if (m_fed) start_fed();
+    }
+    after_input();
+}
+
+// The run a fed recording plays starts once its start has come; one that cannot be played says why.
+void WebHost::start_fed() {
+    auto started = started_page_run(run_setup(), *m_fed, now_ms());
+    if (std::holds_alternative<std::monostate>(started)) return;
+    m_fed.reset();
+    if (auto* why = std::get_if<std::string>(&started))
+        target().post_notice(prompt_lines(*why));
+    else
+        begin(std::move(std::get<std::unique_ptr<PageRun>>(started)));
+    tell_page();
+}
+
 void WebHost::faster() {
     if (m_page->player) m_page->player->faster(now_ms());
     tell_page();

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "host/page_file_calls.hpp"
 #include "host/page_run.hpp"
@@ -47,6 +48,12 @@ class WebHost {
     // Plays the recording in the file at path (which goes) in a run of its own; the pace doubled.
     void play(const std::string& path);
     void faster();
+    // Plays a recording whose bytes come while it plays (a watched session's), in pieces cut
+    // anywhere, in a run of its own once its start has come: play_fed starts it (the name as
+    // messages show it), feed hands over the next bytes, ended once no more come. Bytes fed
+    // once the person has taken over, or with no recording started, go nowhere.
+    void play_fed(std::string name);
+    void feed(std::string_view bytes, bool ended);
     // The pointer at a screen pixel; a button (0 left, 1 middle, 2 right) pressed or released there.
     void pointer_event(int screen_x, int screen_y, int button, bool down, bool up);
     void key_event(const Key& key);
@@ -65,6 +72,7 @@ class WebHost {
     void advance();
     void new_run();
     void begin(std::unique_ptr<PageRun> page);
+    void start_fed();
     void stop_playing(PagePlayer::Played played);
     void tell_page();
     void present();
@@ -82,6 +90,7 @@ class WebHost {
     PictureReader m_read_picture;
     KeepingFileCalls m_file_calls;
     std::unique_ptr<PageRun> m_page; // the run and what goes with it
+    std::unique_ptr<FedRecording> m_fed; // a fed recording whose start is still to come
     // What the page's controls were last told: whether the program waits for a key (the
     // on-screen keyboard comes up), whether Undo and Redo would apply a change, and whether a
     // recording plays and where it puts the pointer.

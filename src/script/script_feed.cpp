@@ -105,9 +105,10 @@ ScriptFeed::Fed ScriptFeed::feed(Input& input, bool for_key, const Framebuffer& 
     return Fed::ready;
 }
 
-ScriptFeed::Fed ScriptFeed::finish(Input& input, const Framebuffer& framebuffer) {
+ScriptFeed::Fed ScriptFeed::finish(Input& input, const Framebuffer& framebuffer, bool wait) {
     for (;;) {
         const Fed fed = step(input, framebuffer);
+        if (fed == Fed::waiting && !wait) return fed;
         if (fed == Fed::waiting)
             wait_for_lines();
         else if (fed != Fed::ready)

@@ -40,8 +40,8 @@ class ScriptFeed {
     // Carries out commands until a pass is granted (for_key false) or a key is queued.
     Fed feed(Input& input, bool for_key, const Framebuffer& framebuffer);
     // Carries out what is left once the program has ended (a last shot, say), waiting for
-    // lines still to come.
-    Fed finish(Input& input, const Framebuffer& framebuffer);
+    // lines still to come; a host that cannot wait is told (waiting) and calls again.
+    Fed finish(Input& input, const Framebuffer& framebuffer, bool wait = true);
     // Until the line it waits for has come.
     void wait_for_lines() { m_source.wait_for_lines(); }
     // Whether lines that came are still to be carried out: the run is behind them.

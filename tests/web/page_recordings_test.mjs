@@ -467,6 +467,54 @@ try {
     served.server.close();
   }
 
+  // A recording fed as it comes, in pieces cut anywhere (as a watched session's stream comes):
+  // it plays as far as its lines have come and waits there, then on to the save of
+  // `ravelpix --script`; one whose last line never came whole says so.
+  {
+    const session = "recording 1 500\n" +
+      fs.readFileSync(path.join(path.dirname(program), "../tests/scripts/recorded_session.script"), "utf8")
+        .replace(/key n enter space\n?$/, "key y enter F e d enter space\n");
+    const cut = Math.floor(session.length * 0.6);
+    const whole = session.slice(0, session.lastIndexOf("\n", cut) + 1);
+    const counts = passCounts(whole);
+    const upTo = counts[counts.length - 1];
+    const folder = path.join(work, "fed");
+    fs.mkdirSync(folder);
+    fs.writeFileSync(path.join(folder, "fed.script"), withShots(session, [upTo]));
+    execFileSync(program, ["--script", "fed.script"], { cwd: folder });
+    const { context, page } = await openPage(browser, address, { viewport: { width: 1300, height: 1040 } });
+    const downloads = downloadsOf(page);
+    const bytes = Buffer.from(session, "latin1");
+    const feedPieces = (from, to, size, ended) => page.evaluate(([data, each, last]) => {
+      window.fed = window.fed || window.ravelpix.playFed("the session");
+      for (let at = 0; at < data.length; at += each)
+        window.fed.feed(new Uint8Array(data.slice(at, at + each)), last && at + each >= data.length);
+    }, [Array.from(bytes.subarray(from, to)), size, ended]);
+    await feedPieces(0, cut, 7, false);
+    await step(page, upTo + 5000);
+    let differing = differingPixels(decodePng(path.join(folder, `at-${upTo}.png`)).rgb, await shown(page));
+    check(differing === 0 && !await page.evaluate(() => document.getElementById("faster-button").hidden),
+          `fed in pieces, it plays up to its last whole line (pass ${upTo}) and waits there (${differing} pixels differ)`);
+    await feedPieces(cut, bytes.length, 100, true);
+    await step(page, passCounts(session).pop() - upTo + 10);
+    await until(() => downloads["Fed.bas"], "the fed save");
+    check(downloads["Fed.bas"].equals(fs.readFileSync(path.join(folder, "Fed.bas"))) &&
+          await page.evaluate(() => document.getElementById("faster-button").hidden),
+          "the rest fed, it saves Fed.bas byte for byte as ravelpix --script, and its end ends the playing");
+    await page.evaluate(() => {
+      const fed = window.ravelpix.playFed("the cut session");
+      fed.feed(new TextEncoder().encode("recording 1 500\nclock 12:00:00\nmove 100 100\ndown\npass 2\nup\npass 2\nmov"), true);
+    });
+    await step(page, 10);
+    await step(page, 2); // the person's first pass shows what the prompt box says
+    await page.click("#recording-button");
+    await until(() => downloads["X.script"], "the recording after the cut feed");
+    const told = noticesOf(downloads["X.script"]).map((line) => line.replace("\n", " "));
+    check(told.length === 1 && told[0] === "Played the cut session, the recording is cut short inside line 8 (no line end); replayed up to there",
+          `fed with a last line that never came whole, it says so (${JSON.stringify(told)})`);
+    await context.close();
+  }
+
   // Once there is something to keep, the page asks for persistent storage; a browser that
   // refuses it is told of once in the prompt box, and the recording carries that line.
   for (const granted of [false, true]) {
