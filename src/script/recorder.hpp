@@ -15,8 +15,8 @@ namespace ravelpix {
 // and the pictures the run opened and was dropped as they were read, so the replay needs none
 // of the files. Runs of passes with nothing new are one "pass N", idle seconds one "idle
 // SECONDS PASSES", kept up to date in place in a file that allows it. Each line is flushed
-// when it is written, so a crash keeps all but the last
-// passes. A write that fails is said at once; the run goes on unrecorded.
+// when it is written, so a crash keeps all but the last passes. A write that fails is said at
+// once; the run goes on unrecorded.
 class Recorder : public InputObserver {
   public:
     // The recording names its format and the pass rate the run goes at on its first line.
