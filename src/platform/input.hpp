@@ -126,7 +126,10 @@ class Input {
     // A line the host has for the prompt box ("first\nsecond" for two), shown when a pass takes it.
     void post_notice(std::string line) { m_notices.push(std::move(line)); }
     void set_clock(int seconds_since_midnight) { m_clock = seconds_since_midnight; }
-    void watch(InputObserver* observer) { m_observer = observer; }
+    void watch(InputObserver* observer) {
+        m_observer = observer;
+        m_clock_told = -1;
+    }
 
     // What a host looks at.
     int pointer_x() const { return m_x; }
@@ -169,8 +172,10 @@ class Input {
         if (line && m_observer) m_observer->notice_taken(*line);
         return line;
     }
+    // The observer hears of a read only when the clock reads otherwise than at the last it
+    // heard of: once a second, not once a pass.
     int clock() {
-        if (m_observer) m_observer->clock_read(m_clock);
+        if (m_observer && m_clock != m_clock_told) m_observer->clock_read(m_clock_told = m_clock);
         return m_clock;
     }
 
@@ -201,6 +206,7 @@ class Input {
     ArrivalQueue<std::string> m_notices;
     int m_clock = 0;
     InputObserver* m_observer = nullptr;
+    int m_clock_told = -1; // the clock as the observer last heard it read
 };
 
 } // namespace ravelpix

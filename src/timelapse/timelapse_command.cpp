@@ -5,12 +5,10 @@
 #include <chrono>
 #include <cstdio>
 #include <iostream>
-#include <memory>
 
 #include "formats/picture_files.hpp"
 #include "host/script_host.hpp"
 #include "platform/output_file.hpp"
-#include "timelapse/timelapse.hpp"
 #include "timelapse/timelapse_replay.hpp"
 
 namespace ravelpix {
