@@ -1,8 +1,10 @@
 // What the page's recordings cost, in headless Chromium: a pass with the page's recorder against
-// a pass without it (the same page built without its recorder, side by side, round by round,
-// idle and stamping the square, in the stepping mode); the page's time-lapse of the benchmarks'
-// minute of painting against BM_timelapse_minute natively, timed under the same load; and the
-// two sites' size gzipped.
+// a pass without it (two sites side by side, round by round, idle and stamping the square, in
+// the stepping mode); the page's time-lapse of the benchmarks' minute of painting against
+// BM_timelapse_minute natively, timed under the same load; and the two sites' size gzipped.
+// SITE_WITHOUT is a site without the recordings: the page as it was before them, for the size;
+// for the pass, the same page built with its runs' input unwatched (page_run.cpp's watch line
+// left out), so that only the recorder differs.
 // Usage: node bench/page_recordings_measure.mjs SITE_WITHOUT SITE_WITH build/bench/ravelpix_bench
 //        (with tests/web's node_modules installed)
 import { execFileSync } from "node:child_process";

@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include "host/script_host.hpp"
+#include "host/script_run.hpp"
 
 namespace ravelpix {
 
