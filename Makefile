@@ -41,6 +41,8 @@ web-test: web
 	cd tests/web && $(BROWSER_LOCALE) node web_equivalence_test.mjs $(CURDIR)/$(BUILD)/ravelpix $(CURDIR)/$(WEB_BUILD)/site \
 		$(CURDIR)/tests/scripts/web_session.script
 	cd tests/web && $(BROWSER_LOCALE) node web_page_test.mjs $(CURDIR)/$(BUILD)/ravelpix $(CURDIR)/$(WEB_BUILD)/site $(CURDIR)/$(BUILD)/tests/png_samples
+	cd tests/web && $(BROWSER_LOCALE) node page_recordings_test.mjs $(CURDIR)/$(BUILD)/ravelpix $(CURDIR)/$(WEB_BUILD)/site \
+		$(CURDIR)/$(BUILD)/tests/png_samples
 	cd tests/web && $(BROWSER_LOCALE) node timelapse_chromium_test.mjs $(CURDIR)/$(BUILD)/ravelpix $(CURDIR)/tests/scripts/recorded_session.script
 	cd tests/web && $(BROWSER_LOCALE) node web_engines_test.mjs $(CURDIR)/$(BUILD)/ravelpix $(CURDIR)/$(WEB_BUILD)/site $(CURDIR)/$(BUILD)/tests/png_samples
 	cd tests/web && $(BROWSER_LOCALE) node watch_page_test.mjs $(CURDIR)/$(BUILD)/ravelpix $(CURDIR)/$(BUILD)/tests/share_tool \

@@ -50,6 +50,32 @@ EMSCRIPTEN_KEEPALIVE void ravelpix_set_clock(WebHost* host, int seconds) {
 EMSCRIPTEN_KEEPALIVE void ravelpix_drop(WebHost* host, const char* path) {
     host->drop(path);
 }
+EMSCRIPTEN_KEEPALIVE void ravelpix_notice(WebHost* host, const char* line) {
+    host->notice(line);
+}
+EMSCRIPTEN_KEEPALIVE int ravelpix_keep_recording(WebHost* host) {
+    return host->keep_recording() ? 1 : 0;
+}
+EMSCRIPTEN_KEEPALIVE void ravelpix_download_recording(WebHost* host) {
+    host->download_recording();
+}
+EMSCRIPTEN_KEEPALIVE void ravelpix_download_timelapse(WebHost* host) {
+    host->download_timelapse();
+}
+EMSCRIPTEN_KEEPALIVE void ravelpix_play(WebHost* host, const char* path) {
+    host->play(path);
+}
+EMSCRIPTEN_KEEPALIVE void ravelpix_faster(WebHost* host) {
+    host->faster();
+}
+// A recording fed as it comes (a watched session's): started by name, then its bytes in pieces
+// cut anywhere, ended (1) with the last.
+EMSCRIPTEN_KEEPALIVE void ravelpix_play_fed(WebHost* host, const char* name) {
+    host->play_fed(name);
+}
+EMSCRIPTEN_KEEPALIVE void ravelpix_feed(WebHost* host, const char* bytes, int size, int ended) {
+    host->feed(std::string_view(bytes, static_cast<std::size_t>(size)), ended != 0);
+}
 }
 
 // The page's host lives as long as the page: main returns and the browser's events and

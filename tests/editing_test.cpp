@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <sys/resource.h>
 
 #include "formats/picture_files.hpp"
@@ -190,6 +191,36 @@ long peak_resident_kb() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
+}
+
+// What the page's Undo and Redo controls show: whether each would apply a change now (never
+// within a stroke, which takes no undo until it ends).
+TEST(History, SaysWhetherUndoAndRedoWouldApplyAChange) {
+    ProgramRun program("");
+    program.run();
+    Display& display = program.machine.display;
+    History history;
+    Picture painted;
+    painted.at(3, 4) = 9;
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        bool undo, redo;
+    };
+    const Step steps[] = {
+        {"at the start", [] {}, false, false},
+        {"within the first stroke", [&] { history.begin_stroke(Picture{}); }, false, false},
+        {"once it ended", [&] { history.end_stroke(painted); }, true, false},
+        {"within a second stroke", [&] { history.begin_stroke(painted); }, false, false},
+        {"once it ended unchanged", [&] { history.end_stroke(painted); }, true, false},
+        {"after an undo", [&] { history.undo(display); }, false, true},
+        {"after a redo", [&] { history.redo(display); }, true, false},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        EXPECT_EQ(history.can_undo(), step.undo) << step.what;
+        EXPECT_EQ(history.can_redo(), step.redo) << step.what;
+    }
 }
 
 TEST(History, KeepsAtLeast256ChangesOfAnySizeWithinItsBudget) {

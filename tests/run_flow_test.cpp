@@ -106,6 +106,34 @@ TEST(RunFlow, ADropsMessageGoesWhenAGoodDropOrTheNextQuestionTakesItsPlace) {
     }
 }
 
+// A line the host tells the prompt box (two, with a line end) shows once a pass takes it with
+// the left button up, and goes as the start's line goes: at the next press.
+TEST(RunFlow, ALineToldLaterShowsOnceTheButtonIsUpAndGoesAtTheNextPress) {
+    ravelpix::Run run(RunSetup{});
+    Input& input = run.machine.input;
+    // The two rows' text from the prompt box's column up to the bare grey ('?').
+    const auto row = [&](int number) {
+        const std::string text = text_row(run.framebuffer, number).substr(prompt_column - 1);
+        return text.substr(0, text.find('?'));
+    };
+    const auto told = [&] { return row(prompt_question_row) + "|" + row(prompt_name_row); };
+    run.program.run(0);
+    input.move_pointer(100, 100);
+    input.press(left_button_bit);
+    run.program.run(1);
+    input.post_notice("The first line.\nThe second.");
+    run.program.run(2);
+    EXPECT_EQ(told(), "|") << "not within a stroke";
+    input.release(left_button_bit);
+    run.program.run(1);
+    EXPECT_EQ(told(), "The first line.|The second.");
+    run.program.run(5);
+    EXPECT_EQ(told(), "The first line.|The second.");
+    input.press(left_button_bit);
+    run.program.run(1);
+    EXPECT_EQ(told(), "|");
+}
+
 TEST(RunFlow, FarewellShowsFourLinesAndAWaitingKeyEndsIt) {
     ProgramRun program("key esc\npass\ntype n\nkey enter x\n");
     ASSERT_TRUE(program.run());

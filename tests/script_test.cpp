@@ -463,6 +463,136 @@ TEST(ScriptRun, PaintAndSaveLeavesThePaintedScreenAndBothFiles) {
     EXPECT_EQ(cat.substr(cat.find("\r\n")), pic.substr(pic.find("\r\n")));
 }
 
+// The picture a recording says its run opened, if it says so.
+std::optional<OpenedPicture> opened_by(const ScriptFeed& feed) {
+    const auto& opened = feed.source().first_opened();
+    return opened ? std::optional<OpenedPicture>(*opened) : std::nullopt;
+}
+
+// A run on a script, recorded into memory as the page records: its recording as it stands.
+struct RecordedRun {
+    explicit RecordedRun(const std::string& script)
+        : feed(testing::script_commands(script)), out(open_memstream(&text, &size)),
+          run(std::make_unique<ravelpix::Run>(RunSetup{nullptr, opened_by(feed), nullptr, feed.reader(), true})),
+          recorder(out, "memory", 500) {
+        if (run->session.opened) recorder.opened(*run->session.opened);
+        run->machine.input.watch(&recorder);
+    }
+    ~RecordedRun() {
+        std::fclose(out);
+        std::free(text);
+    }
+    // The lines written so far and the ones the recorder still holds.
+    std::string so_far() const { return std::string(text, size) + recorder.held_lines(); }
+
+    ScriptFeed feed;
+    char* text = nullptr;
+    std::size_t size = 0;
+    std::FILE* out;
+    std::unique_ptr<ravelpix::Run> run;
+    Recorder recorder;
+};
+
+// The screen a replay of a recording ends on, and how it ended.
+std::pair<ScriptRunEnd::Kind, std::vector<std::uint8_t>> replayed_screen(const std::string& recording) {
+    ScriptFeed feed(testing::script_commands(recording));
+    const std::unique_ptr<ravelpix::Run> run = replay_run(feed, std::nullopt);
+    const ScriptRunEnd::Kind end = run_on_script(*run, feed).kind;
+    return {end, {run->framebuffer.data(), run->framebuffer.data() + screen_width * screen_height}};
+}
+
+// The page keeps and hands out a recording while its run goes on: what it wrote and what it
+// still holds replay to the screen the run shows, between passes or inside a question with the
+// keys taken there so far, and asking for it changes nothing of the recording that follows.
+TEST(ScriptRun, ARecordingSoFarReplaysToWhereItsRunStandsAndGoesOnUnchanged) {
+    testing::TempFolder folder;
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder.root());
+    const std::string script = testing::read_file(std::string(RAVELPIX_TEST_SCRIPTS) + "/paint_and_save.script");
+    // Cut after every line: in strokes, at the title bar's questions, in the name, at the farewell.
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < script.size();) {
+        const std::size_t end = script.find('\n', start) + 1;
+        lines.push_back(script.substr(0, end));
+        start = end;
+    }
+    for (const std::string& cut : lines) {
+        RecordedRun recorded(cut);
+        const ScriptRunEnd::Kind live = run_on_script(*recorded.run, recorded.feed).kind;
+        const auto [end, screen] = replayed_screen(recorded.so_far());
+        EXPECT_EQ(end, live) << cut;
+        EXPECT_TRUE(std::equal(screen.begin(), screen.end(), recorded.run->framebuffer.data())) << cut;
+    }
+    // Asked for between passes: a recording with idle lines and an opened picture, and idle
+    // seconds asked for at every pass, at the ends of their seconds too.
+    const struct {
+        std::string script;
+        long every;
+    } runs[] = {
+        {testing::read_file(std::string(RAVELPIX_TEST_SCRIPTS) + "/recorded_session.script"), 1000},
+        {"clock 10:00:00\nmove 100 100\ndown\npass 3\nidle 4 7\nup\npass 2\nidle 3 5\nmove 120 100\npass\n", 1},
+    };
+    for (const auto& r : runs) {
+        std::string whole[2];
+        for (const bool asked : {false, true}) {
+            RecordedRun recorded(r.script);
+            int compared = 0;
+            const PassWatcher watcher{[&](const Framebuffer& shown, long passes) {
+                                          if (!asked || passes % r.every != 0) return;
+                                          const auto [end, screen] = replayed_screen(recorded.so_far());
+                                          EXPECT_EQ(end, ScriptRunEnd::Kind::ran_out) << passes;
+                                          EXPECT_TRUE(std::equal(screen.begin(), screen.end(), shown.data())) << passes;
+                                          ++compared;
+                                      },
+                                      {}};
+            run_on_script(*recorded.run, recorded.feed, watcher);
+            recorded.recorder.finish(recorded.run->digest_line());
+            std::fflush(recorded.out);
+            whole[asked] = std::string(recorded.text, recorded.size);
+            if (asked) {
+                EXPECT_GT(compared, 5);
+            }
+        }
+        EXPECT_EQ(whole[1], whole[0]);
+    }
+    std::filesystem::current_path(previous);
+}
+
+// A line the host told the prompt box in a pass is a notice line before that pass: a replay
+// tells it there too, shown once the button is up, gone at the next press; its recording says
+// it where the run took it.
+TEST(ScriptRun, ANoticeToldMidRunShowsWhereItWasTakenAndIsRecordedThere) {
+    const std::string told = "clock 10:00:00\nmove 100 100\npass 2\ndown\npass 2\nnotice \"First\\x0aSecond\"\npass 3\n";
+    const auto prompt = [](const Framebuffer& framebuffer) {
+        std::string rows;
+        for (const int row : {prompt_question_row, prompt_name_row}) {
+            const std::string text = testing::text_row(framebuffer, row).substr(prompt_column - 1);
+            rows += text.substr(0, text.find('?')) + "|";
+        }
+        return rows;
+    };
+    const struct {
+        std::string script;
+        const char* shown;
+        bool taken;
+    } cases[] = {
+        {told, "||", false}, // not within a stroke
+        {told + "up\npass\n", "First|Second|", true},
+        {told + "up\npass 5\ndown\npass\n", "||", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        RecordedRun recorded(c.script);
+        run_on_script(*recorded.run, recorded.feed);
+        EXPECT_EQ(prompt(recorded.run->framebuffer), c.shown);
+        const std::string recording = recorded.so_far();
+        EXPECT_EQ(recording.find("up left\nnotice \"First\\x0aSecond\"\npass") != std::string::npos, c.taken)
+            << recording;
+        const auto [end, screen] = replayed_screen(recording);
+        EXPECT_TRUE(std::equal(screen.begin(), screen.end(), recorded.run->framebuffer.data()));
+    }
+}
+
 TEST(ScriptRun, AWatchedRunSeesTheStartOfEveryPassAndEndsAsAnUnwatchedOne) {
     const struct {
         const char* name;

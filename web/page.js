@@ -9,6 +9,12 @@ const typing = document.getElementById("typing");
 const openInput = document.getElementById("open");
 const openButton = document.getElementById("open-button");
 const endButton = document.getElementById("end-button");
+const undoButton = document.getElementById("undo-button");
+const redoButton = document.getElementById("redo-button");
+const recordingButton = document.getElementById("recording-button");
+const timelapseButton = document.getElementById("timelapse-button");
+const fasterButton = document.getElementById("faster-button");
+const playedPointer = document.getElementById("played-pointer");
 
 function tell(text) {
   const notice = document.getElementById("notice");
@@ -33,6 +39,21 @@ function postKey(kind, code) {
   program._ravelpix_post_key(program.ravelpixHost, kind, code);
   keepSoon();
 }
+// Hands the program's function a text (as a C string of UTF-8) for its host.
+function callWithText(name, text) {
+  const length = program.lengthBytesUTF8(text) + 1;
+  const pointer = program._malloc(length);
+  program.stringToUTF8(text, pointer, length);
+  const result = program[name](program.ravelpixHost, pointer);
+  program._free(pointer);
+  return result;
+}
+
+// A line for the prompt box ("first\nsecond" for two), as the program shows its own.
+function tellProgram(line) {
+  if (program) callWithText("_ravelpix_notice", line);
+}
+
 // A character by its Latin-1 code, a key of the program's table of named keys by its place
 // there, or Ctrl with a letter.
 const characterKey = 0, namedKey = 1, controlKey = 2;
@@ -51,8 +72,10 @@ function screenPoint(event) {
 
 // ---- Mouse: as the window reads it; a release anywhere ends the press ----------------------
 let mousePoint = [0, 0];
+const mouseButtonsDown = new Set(); // pressed on the screen, not yet released
 screen.addEventListener("mousedown", (event) => {
   mousePoint = screenPoint(event);
+  mouseButtonsDown.add(event.button);
   postPointer(...mousePoint, event.button, 1);
   takeFocus();
   event.preventDefault();
@@ -61,7 +84,10 @@ screen.addEventListener("mousemove", (event) => {
   mousePoint = screenPoint(event);
   postPointer(...mousePoint, 0, 0);
 });
-addEventListener("mouseup", (event) => postPointer(...mousePoint, event.button, 2));
+// A release of a press made elsewhere (a tap on a control) is no release the program saw begin.
+addEventListener("mouseup", (event) => {
+  if (mouseButtonsDown.delete(event.button)) postPointer(...mousePoint, event.button, 2);
+});
 screen.addEventListener("contextmenu", (event) => event.preventDefault());
 
 // ---- Touch and pen: one pointer is the left button; another one while it is down is ignored
@@ -198,6 +224,97 @@ endButton.addEventListener("click", () => {
   focusScreen();
 });
 
+// ---- Undo and Redo without a keyboard: Ctrl+Z and Ctrl+Y ---------------------------------
+// Usable only while the program would undo or redo a change (it says when that changes). A
+// click or a tap gives the keys back to the screen; Enter or Space on the control keeps it
+// there, for the next one.
+for (const [button, letter] of [[undoButton, "z"], [redoButton, "y"]])
+  button.addEventListener("click", (event) => {
+    postKey(controlKey, letter.charCodeAt(0));
+    if (event.detail > 0) focusScreen();
+  });
+function historyChanged(canUndo, canRedo) {
+  for (const [button, usable] of [[undoButton, canUndo], [redoButton, canRedo]]) {
+    // A control that goes unusable under the keyboard's focus hands it to the screen.
+    if (!usable && document.activeElement === button) focusScreen();
+    button.disabled = !usable;
+  }
+}
+
+// ---- The run's recording ------------------------------------------------------------------
+// The program records every run; Recording hands out what it recorded so far, with what the
+// run made (NAME.script).
+recordingButton.addEventListener("click", () => {
+  if (program) program._ravelpix_download_recording(program.ravelpixHost);
+});
+
+// ---- Playing recordings -----------------------------------------------------------------
+// A recording (NAME.script: Open, a drop, or ?play=URL of this site) plays as the window plays
+// one, at its recorded pace, from the picture it opened; the first key or tap of the person
+// takes over. It starts a run of its own: a run with unsaved changes is asked about first.
+// Faster doubles the pace, up to 64 times.
+const isRecording = (name) => /\.script$/i.test(name);
+function play(name, bytes) {
+  if (keepNow() && !confirm(`Play the recording ${name}? It starts a new run: the picture you have not saved goes.`)) return;
+  try { program.FS.mkdir("/play"); } catch (error) { /* there already */ }
+  const path = "/play/" + name.replace(/\//g, "_");
+  program.FS.writeFile(path, bytes);
+  callWithText("_ravelpix_play", path);
+}
+// ?play=URL: only a recording of this site's own origin, never one from elsewhere.
+async function playAddress(address) {
+  let url = null;
+  try { url = new URL(address, location.href); } catch (error) { /* no address at all */ }
+  const name = url ? decodeURIComponent(url.pathname.split("/").pop()) || "the recording" : address;
+  if (!url || url.origin !== location.origin) {
+    tellProgram(`Cannot Play ${name}\nonly a recording of this site plays here, not one from ${url ? url.origin : "elsewhere"}`);
+    return;
+  }
+  try {
+    const response = await fetch(url);
+    if (!response.ok) throw new Error(`${response.status} ${response.statusText}`);
+    play(name, new Uint8Array(await response.arrayBuffer()));
+  } catch (error) {
+    tellProgram(`Cannot Play ${name}\n${error.message || error}`);
+  }
+}
+// A recording whose bytes come while it plays (a watched session's stream): playFed(name)
+// starts it and gives feed(bytes, ended), which hands the program the next bytes (a
+// Uint8Array, cut anywhere), ended once no more come. It plays as an opened one does, once its
+// start has come.
+function playFed(name) {
+  callWithText("_ravelpix_play_fed", name);
+  return {
+    feed(bytes, ended = false) {
+      const pointer = program._malloc(Math.max(bytes.length, 1));
+      program.HEAPU8.set(bytes, pointer);
+      program._ravelpix_feed(program.ravelpixHost, pointer, bytes.length, ended ? 1 : 0);
+      program._free(pointer);
+    },
+  };
+}
+fasterButton.addEventListener("click", () => {
+  if (program) program._ravelpix_faster(program.ravelpixHost);
+});
+// The program says when a recording plays, at what pace and where it puts the pointer (shown
+// there, as the window moves its pointer), and when it stops playing.
+function playingChanged(speed, x, y) {
+  fasterButton.hidden = speed === 0;
+  fasterButton.disabled = speed >= 64;
+  fasterButton.textContent = speed >= 2 ? `Faster (${speed} ×)` : "Faster";
+  if (speed === 0 && document.activeElement === fasterButton) focusScreen();
+  playedPointer.hidden = speed === 0;
+  const box = screen.getBoundingClientRect();
+  playedPointer.style.transform = `translate(${box.left + x * box.width / 640}px, ${box.top + y * box.height / 480}px)`;
+}
+
+// ---- Time-lapses ------------------------------------------------------------------------
+// Time-lapse turns the run so far into an animated GIF (NAME.gif) with the desktop's own
+// time-lapse code: the GIF that ravelpix --timelapse makes of the run's recording.
+timelapseButton.addEventListener("click", () => {
+  if (program) program._ravelpix_download_timelapse(program.ravelpixHost);
+});
+
 // ---- Files: Open, a drop on the page, a file the installed app was opened with --------------
 // A file goes into the program's /drops, which reads it as the desktop program reads a dropped
 // file (and says in the prompt box why one cannot be read).
@@ -209,14 +326,14 @@ async function takeFile(file) {
   } catch (error) {
     bytes = new Uint8Array(0); // unreadable: the program says so as for an empty file
   }
+  if (isRecording(file.name)) {
+    play(file.name, bytes);
+    return;
+  }
   try { program.FS.mkdir("/drops"); } catch (error) { /* there already */ }
   const path = "/drops/" + file.name.replace(/\//g, "_");
   program.FS.writeFile(path, bytes);
-  const length = program.lengthBytesUTF8(path) + 1;
-  const text = program._malloc(length);
-  program.stringToUTF8(path, text, length);
-  program._ravelpix_drop(program.ravelpixHost, text);
-  program._free(text);
+  callWithText("_ravelpix_drop", path);
   keepSoon();
 }
 openButton.addEventListener("click", () => openInput.click());
@@ -241,6 +358,7 @@ if ("launchQueue" in window)
 // takes the newest copy of a tab that is gone (no page holds its lock). A normal end of a run
 // removes the copy.
 const copyPrefix = "ravelpix-copy-";
+const keptRecording = "/keep/run.script"; // where the program puts its recording for keepNow
 const tabLockPrefix = "ravelpix-tab-";
 let tabId = null;
 let storedText = null;
@@ -292,7 +410,12 @@ async function claimCopy() {
 }
 
 const bytesOf = (binary) => Uint8Array.from(binary, (character) => character.charCodeAt(0));
-const binaryOf = (bytes) => { let text = ""; for (const byte of bytes) text += String.fromCharCode(byte); return text; };
+// A character a byte, a piece at a time: a recording may be megabytes.
+const binaryOf = (bytes) => {
+  let text = "";
+  for (let at = 0; at < bytes.length; at += 8192) text += String.fromCharCode.apply(null, bytes.subarray(at, at + 8192));
+  return text;
+};
 
 function keptName() {
   const start = program._ravelpix_kept_name(program.ravelpixKeeping);
@@ -301,28 +424,51 @@ function keptName() {
   return binaryOf(program.HEAPU8.subarray(start, end)).replace(/ +$/, "");
 }
 
-// Brings the stored copy up to date; whether the run holds unsaved changes.
+// Brings the stored copy up to date, and the run's recording with it, so that a reload goes on
+// with the run; whether the run holds unsaved changes.
+let storedRecording = null;
 function keepNow() {
   if (!program || !program.ravelpixKeeping || tabId === null) return false;
   const key = copyPrefix + tabId;
   const unsaved = program._ravelpix_keep_now(program.ravelpixKeeping) === 1;
   if (!unsaved) {
     if (storedText !== null || localStorage.getItem(key) !== null) localStorage.removeItem(key);
-    storedText = null;
+    storedText = storedRecording = null;
     return false;
   }
-  let bytes = null;
-  try { bytes = program.FS.readFile("/keep/copy.bas"); } catch (error) { /* an unchanged picture brought back */ }
-  if (bytes) {
-    const text = binaryOf(bytes);
-    if (text !== storedText) {
-      try {
-        localStorage.setItem(key, JSON.stringify({ name: keptName(), text, time: Date.now() }));
-        storedText = text;
-      } catch (error) { /* storage full or off: the picture stays on the canvas */ }
+  askToKeep();
+  let text = storedText;
+  try { text = binaryOf(program.FS.readFile("/keep/copy.bas")); } catch (error) { /* an unchanged picture brought back */ }
+  let recording = null;
+  if (program._ravelpix_keep_recording(program.ravelpixHost) === 1) recording = binaryOf(program.FS.readFile(keptRecording));
+  if (text !== null && (text !== storedText || recording !== storedRecording)) {
+    const copy = { name: keptName(), text, recording, time: Date.now() };
+    try {
+      localStorage.setItem(key, JSON.stringify(copy));
+    } catch (error) {
+      // No room for the recording: the picture alone, which a reload opens.
+      copy.recording = recording = null;
+      try { localStorage.setItem(key, JSON.stringify(copy)); } catch (again) { return true; /* storage off: the picture stays on the canvas */ }
     }
+    storedText = text;
+    storedRecording = recording;
   }
   return true;
+}
+
+// Once there is something to keep, the browser is asked to keep the site's storage; one that
+// will not is said once in the prompt box, with what keeps the picture.
+let keepAsked = false;
+async function askToKeep() {
+  if (keepAsked || !navigator.storage || !navigator.storage.persist) return;
+  keepAsked = true;
+  try {
+    if (await navigator.storage.persisted() || await navigator.storage.persist()) return;
+  } catch (error) { /* refused as well */ }
+  if (sessionStorage.getItem("ravelpix-told-keeping")) return;
+  sessionStorage.setItem("ravelpix-told-keeping", "1");
+  tellProgram("This browser may clear the page's copy of your picture: to keep it, save\n" +
+              "it, or download its recording with the Recording control.");
 }
 // The copy is brought up to date 2 s after input came, and again while it goes on changing:
 // a page whose picture stands still sets no timer for it.
@@ -403,6 +549,8 @@ window.Module = {
           try { module.FS.mkdir("/restore"); } catch (error) { /* there already */ }
           module.FS.writeFile("/restore/copy.bas", bytesOf(copy.text));
           module.FS.writeFile("/restore/name", bytesOf(copy.name || ""));
+          // The run it was kept from, replayed to where it stood, goes on.
+          if (copy.recording) module.FS.writeFile("/restore/run.script", bytesOf(copy.recording));
           storedText = copy.text;
         }
       } catch (error) { /* no storage: nothing to bring back */ }
@@ -421,14 +569,31 @@ window.Module = {
       settled: () => program._ravelpix_settled(host) === 1,
       setClock: (seconds) => program._ravelpix_set_clock(host, seconds),
       drop: (file) => takeFile(file),
+      playFed,
       frames: () => program.framesShown || 0,
       keepNow,
     };
     for (const file of pendingFiles.splice(0)) takeFile(file);
+    const address = new URLSearchParams(location.search).get("play");
+    if (address) playAddress(address);
     if ("serviceWorker" in navigator)
       Promise.all(keptCopies).then(() => navigator.serviceWorker.register("sw.js")).catch(() => {});
   },
+  // How the program hands a file (a save, a recording, a time-lapse) to the person.
+  ravelpixDownload(bytes, name, type) {
+    const link = document.createElement("a");
+    link.href = URL.createObjectURL(new Blob([bytes], { type }));
+    link.download = name;
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    // The browser takes the file when the link is followed; the URL goes a moment later, as
+    // some engines read it only once the click's task has run.
+    setTimeout(() => URL.revokeObjectURL(link.href), 1000);
+  },
   onRavelpixWaiting: waitChanged,
+  onRavelpixHistory: historyChanged,
+  onRavelpixPlaying: playingChanged,
   onRavelpixNamedKeys(names) {
     namedKeys = new Map(names.flatMap((name, place) => name ? [[name, place]] : []));
   },

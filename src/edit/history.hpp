@@ -43,6 +43,9 @@ class History {
     std::optional<Applied> redo(Display& display);
 
     std::size_t undo_count() const { return m_done.size(); }
+    // Whether undo (or redo) would apply a change now.
+    bool can_undo() const { return !m_done.empty() && !m_stroke; }
+    bool can_redo() const { return !m_undone.empty() && !m_stroke; }
     std::size_t bytes() const { return m_bytes; }
 
   private:

@@ -9,20 +9,13 @@ namespace ravelpix {
 
 namespace {
 
+// The page's script hands the file over (Module.ravelpixDownload).
 EM_JS(void, download_file, (const char* path, const char* name), {
-    const bytes = FS.readFile(UTF8ToString(path));
-    const link = document.createElement("a");
-    link.href = URL.createObjectURL(new Blob([bytes], {
-        type:
-            "text/plain"
-    }));
-    link.download = UTF8ToString(name);
-    document.body.appendChild(link);
-    link.click();
-    link.remove();
-    // The browser takes the file when the link is followed; the URL goes a moment later, as
-    // some engines read it only once the click's task has run.
-    setTimeout(() => URL.revokeObjectURL(link.href), 1000);
+    Module.ravelpixDownload(FS.readFile(UTF8ToString(path)), UTF8ToString(name), "text/plain");
+});
+
+EM_JS(void, download_bytes, (const char* bytes, std::size_t size, const char* name, const char* type), {
+    Module.ravelpixDownload(HEAPU8.slice(bytes, bytes + size), UTF8ToString(name), UTF8ToString(type));
 });
 
 } // namespace
@@ -43,6 +36,10 @@ bool browser_keeps_name(std::string_view name) {
     return true;
 }
 
+void hand_over(const std::string& bytes, const std::string& name, const char* type) {
+    download_bytes(bytes.data(), bytes.size(), name.c_str(), type);
+}
+
 // A save goes to the page as a download once it is whole and in place (not as the temporary
 // file it is written as), and then away: the page's file system keeps nothing.
 int KeepingFileCalls::rename(const std::string& from, const std::string& to) {
@@ -53,7 +50,7 @@ int KeepingFileCalls::rename(const std::string& from, const std::string& to) {
     }
     const int result = SystemFileCalls::rename(from, to);
     if (result != 0) return result;
-    download_file(to.c_str(), name.c_str());
+    if (m_handing_over) download_file(to.c_str(), name.c_str());
     ::unlink(to.c_str());
     if (m_keeping) m_keeping->saved();
     return 0;

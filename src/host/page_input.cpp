@@ -20,6 +20,14 @@ EM_JS(void, page_waiting, (int waiting), {
     if (Module.onRavelpixWaiting) Module.onRavelpixWaiting(waiting !== 0);
 });
 
+EM_JS(void, page_history, (int can_undo, int can_redo), {
+    if (Module.onRavelpixHistory) Module.onRavelpixHistory(can_undo !== 0, can_redo !== 0);
+});
+
+EM_JS(void, page_playing, (int speed, int x, int y), {
+    if (Module.onRavelpixPlaying) Module.onRavelpixPlaying(speed, x, y);
+});
+
 EM_JS(void, page_named_keys, (const char* names), {
     if (Module.onRavelpixNamedKeys) Module.onRavelpixNamedKeys(UTF8ToString(names).split("\n"));
 });
@@ -28,6 +36,14 @@ EM_JS(void, page_named_keys, (const char* names), {
 
 void tell_page_waiting(bool waiting) {
     page_waiting(waiting ? 1 : 0);
+}
+
+void tell_page_history(bool can_undo, bool can_redo) {
+    page_history(can_undo ? 1 : 0, can_redo ? 1 : 0);
+}
+
+void tell_page_playing(int speed, int screen_x, int screen_y) {
+    page_playing(speed, screen_x, screen_y);
 }
 
 void tell_page_named_keys() {

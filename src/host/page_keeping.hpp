@@ -17,6 +17,8 @@ class PageKeeping {
     static constexpr const char* copy_path = "/keep/copy.bas";
     static constexpr const char* restore_path = "/restore/copy.bas";
     static constexpr const char* restore_name_path = "/restore/name";
+    // The recording of the run the copy was kept from, when it came with it.
+    static constexpr const char* restore_recording_path = "/restore/run.script";
 
     // base: the picture the run starts with; brought_back: it is an unsaved picture of an
     // earlier visit, kept until it is saved or the run ends.

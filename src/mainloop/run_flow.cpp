@@ -104,6 +104,19 @@ void take_drop(Session& session, PaintState& state, Machine& machine) {
     if (stroke) history.begin_stroke(*opened.picture);
 }
 
+// A line the host told goes where the start's line goes, and as it goes: at the next press of
+// the left button. It waits for the button to be up, so that the press under way does not
+// take it away at once.
+void take_notice(Session& session, const PaintState& state, Machine& machine) {
+    if (state.left_down) return;
+    const std::optional<std::string> line = machine.input.take_notice();
+    if (!line) return;
+    const std::size_t end = line->find('\n');
+    show_drop_message(session, machine.display, line->substr(0, end),
+                      end == std::string::npos ? std::string() : line->substr(end + 1));
+    session.start_notice = *line;
+}
+
 void edit_key(Session& session, PaintState& state, Machine& machine, const Key& key) {
     std::optional<History::Applied> applied;
     if (key.is_control('z'))
@@ -117,7 +130,10 @@ void edit_key(Session& session, PaintState& state, Machine& machine, const Key& 
 
 bool finish_pass(PaintState& state, Machine& machine, Session* session) {
     if (state.left_down) apply_tool(state, machine);
-    if (session) take_drop(*session, state, machine);
+    if (session) {
+        take_drop(*session, state, machine);
+        take_notice(*session, state, machine);
+    }
     const std::optional<Key> key = machine.input.take_key(false);
     if (!key) return true;
     if (session && key->kind == Key::Kind::control) edit_key(*session, state, machine, *key);

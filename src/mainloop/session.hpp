@@ -20,7 +20,7 @@ struct Session {
     RecoveryCopy* recovery = nullptr;
     PictureReader read_picture;             // none: dropped files are not taken
     std::size_t drop_message_length = 0;    // of the last message about a drop, to cover it
-    std::string start_notice;               // a line for the prompt box at start, if any
+    std::string start_notice;               // the start's line in the prompt box, or one told later
     std::optional<Framebuffer> left_screen; // the screen as the main loop left it, once it has
     std::optional<RunDigest> made;          // what the run made, for a recording to say or check
 };

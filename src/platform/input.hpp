@@ -89,6 +89,7 @@ class InputObserver {
     virtual void key_taken(const Key& key, bool waited) = 0;
     virtual void clock_read(int seconds_since_midnight) = 0;
     virtual void drop_taken(const Drop& drop) = 0;
+    virtual void notice_taken(const std::string&) {} // a line the host told the prompt box
 };
 
 // The program's input: hosts post into it what arrived (the pointer, keys, drops, the clock)
@@ -122,8 +123,13 @@ class Input {
     }
     void post_key(const Key& key) { m_keys.push(key); }
     void post_drop(std::string path, bool local = true) { m_drops.push(Drop{std::move(path), local}); }
+    // A line the host has for the prompt box ("first\nsecond" for two), shown when a pass takes it.
+    void post_notice(std::string line) { m_notices.push(std::move(line)); }
     void set_clock(int seconds_since_midnight) { m_clock = seconds_since_midnight; }
-    void watch(InputObserver* observer) { m_observer = observer; }
+    void watch(InputObserver* observer) {
+        m_observer = observer;
+        m_clock_told = -1;
+    }
 
     // What a host looks at.
     int pointer_x() const { return m_x; }
@@ -161,13 +167,20 @@ class Input {
         if (drop && m_observer) m_observer->drop_taken(*drop);
         return drop;
     }
+    std::optional<std::string> take_notice() {
+        std::optional<std::string> line = m_notices.pop();
+        if (line && m_observer) m_observer->notice_taken(*line);
+        return line;
+    }
+    // The observer hears of a read only when the clock reads otherwise than at the last it
+    // heard of: once a second, not once a pass.
     int clock() {
-        if (m_observer) m_observer->clock_read(m_clock);
+        if (m_observer && m_clock != m_clock_told) m_observer->clock_read(m_clock_told = m_clock);
         return m_clock;
     }
 
-    // Another input's pointer, buttons, keys and drops, as when the person takes over from a
-    // played script.
+    // Another input's pointer, buttons, keys, drops and notices, as when the person takes over
+    // from a played script.
     void take_over(Input& other) {
         m_x = other.m_x, m_y = other.m_y;
         m_buttons = other.m_buttons;
@@ -175,6 +188,7 @@ class Input {
         m_due = std::exchange(other.m_due, {});
         m_keys = std::exchange(other.m_keys, {});
         m_drops = std::exchange(other.m_drops, {});
+        m_notices = std::exchange(other.m_notices, {});
     }
 
   private:
@@ -189,8 +203,10 @@ class Input {
     ButtonLatch m_buttons;
     ArrivalQueue<Key> m_keys;
     ArrivalQueue<Drop> m_drops;
+    ArrivalQueue<std::string> m_notices;
     int m_clock = 0;
     InputObserver* m_observer = nullptr;
+    int m_clock_told = -1; // the clock as the observer last heard it read
 };
 
 } // namespace ravelpix

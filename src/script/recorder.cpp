@@ -3,6 +3,7 @@
 #include "script/script.hpp"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -28,6 +29,14 @@ std::string key_line(const std::vector<Key>& keys) {
 Recorder::Recorder(std::FILE* out, std::string name, int pass_rate) : m_out(out), m_name(std::move(name)) {
     write("recording " + std::to_string(recording_format) + " " + std::to_string(pass_rate));
     write("# a ravelpix recording: replay it with ravelpix --script FILE");
+}
+
+Recorder::Recorder(const Recorder& other, std::FILE* out)
+    : m_out(out), m_name(other.m_name), m_pass(other.m_pass), m_written(other.m_written),
+      m_clock_written(other.m_clock_written), m_pending_passes(other.m_pending_passes),
+      m_held_clock(other.m_held_clock), m_idle(other.m_idle), m_error(other.m_error) {
+    // An idle line in the file already says its seconds so far: what follows it is new lines.
+    if (m_idle.offset >= 0) m_idle = IdleRun{};
 }
 
 void Recorder::emit(const std::string& line) {
@@ -121,8 +130,8 @@ void Recorder::picture_read(const std::string& path, const OpenedPicture& opened
 }
 
 // A pass's lines: what must be in place before its pointer read (the pointer, the clock,
-// drops, the key its poll took), the read itself as one more pass, then the keys its waits
-// took, all in one line so that they are queued together at the first wait.
+// drops and notices, the key its poll took), the read itself as one more pass, then the keys
+// its waits took, all in one line so that they are queued together at the first wait.
 void Recorder::end_pass() {
     std::vector<std::string> before;
     if (m_pass.read) {
@@ -138,6 +147,8 @@ void Recorder::end_pass() {
     }
     for (const std::string& drop : m_pass.drops)
         before.push_back(drop);
+    for (const std::string& line : m_pass.notices)
+        before.push_back("notice " + quoted(line));
     if (!m_pass.keys_before_waits.empty()) before.push_back(key_line(m_pass.keys_before_waits));
     if (!before.empty() || m_pass.clock) {
         write_passes();
@@ -154,6 +165,11 @@ void Recorder::end_pass() {
 }
 
 void Recorder::pointer_read(const PointerSample& sample) {
+    // Most passes take nothing new: the one before is one more of a run of passes.
+    if (m_pass.read && m_pass.sample == m_written && sample == m_written && m_pass.holds_nothing_else()) {
+        ++m_pending_passes;
+        return;
+    }
     end_pass();
     m_pass.read = true;
     m_pass.sample = sample;
@@ -172,11 +188,32 @@ void Recorder::drop_taken(const Drop& drop) {
     m_pass.drops.push_back(drop.local ? "drop " + drop.path : "droptext");
 }
 
+void Recorder::notice_taken(const std::string& line) {
+    m_pass.notices.push_back(line);
+}
+
 void Recorder::finish(const std::string& digest_line) {
     end_pass();
     write_passes();
     flush_idle();
     write(digest_line);
+}
+
+std::string Recorder::held_lines() const {
+    char* text = nullptr;
+    std::size_t size = 0;
+    std::FILE* out = open_memstream(&text, &size);
+    if (!out) return {};
+    {
+        Recorder copy(*this, out);
+        copy.end_pass();
+        copy.write_passes();
+        copy.flush_idle();
+    }
+    std::fclose(out);
+    std::string lines(text, size);
+    std::free(text);
+    return lines;
 }
 
 } // namespace ravelpix

@@ -259,7 +259,8 @@ class LineParser {
                     fail("a digest is two SHA-256 sums of 64 hex digits");
             command.text = std::string(words[1]) + " " + std::string(words[2]);
         } else if (verb == "notice") {
-            // notice "LINE": what the start put in the prompt box, shown by a replay too.
+            // notice "LINE": a line in the prompt box, the start's (before the first pass, shown
+            // from the start) or one the host told in the pass that follows it.
             command.kind = K::notice;
             std::string_view rest = m_text.substr(verb.size());
             command.text = quoted_text(rest);

@@ -1,7 +1,5 @@
 #include "script/script_feed.hpp"
 
-#include "formats/png_image.hpp"
-
 namespace ravelpix {
 
 ScriptFeed::Fed ScriptFeed::step(Input& input, const Framebuffer& framebuffer) {
@@ -36,6 +34,7 @@ ScriptFeed::Fed ScriptFeed::step(Input& input, const Framebuffer& framebuffer) {
         break;
     case K::pass:
         m_granted += command.count;
+        m_passes_granted = true;
         break;
     case K::key:
     case K::type:
@@ -45,14 +44,14 @@ ScriptFeed::Fed ScriptFeed::step(Input& input, const Framebuffer& framebuffer) {
     case K::idle:
         m_idle_seconds = command.count;
         m_idle_each = command.each;
+        m_passes_granted = true;
         break;
     case K::clock:
         m_clock = command.count;
         input.set_clock(command.count);
         break;
     case K::shot:
-        if (m_shots == Shots::skipped) break;
-        if (auto error = write_screen_png(command.text, framebuffer)) {
+        if (auto error = m_take_shot(command.text, framebuffer)) {
             m_error = std::move(*error);
             return Fed::shot_failed;
         }
@@ -70,8 +69,12 @@ ScriptFeed::Fed ScriptFeed::step(Input& input, const Framebuffer& framebuffer) {
         m_dropped.push_back(command.picture);
         input.post_drop({});
         break;
-    case K::opened: // taken when the run was put together
     case K::notice:
+        // One before the first pass is the start's line, taken when the run was put together;
+        // a later one was told in the pass that follows it.
+        if (m_passes_granted) input.post_notice(command.text);
+        break;
+    case K::opened: // taken when the run was put together
     case K::recording: // taken when the script was checked
         break;
     case K::digest:
@@ -102,9 +105,10 @@ ScriptFeed::Fed ScriptFeed::feed(Input& input, bool for_key, const Framebuffer& 
     return Fed::ready;
 }
 
-ScriptFeed::Fed ScriptFeed::finish(Input& input, const Framebuffer& framebuffer) {
+ScriptFeed::Fed ScriptFeed::finish(Input& input, const Framebuffer& framebuffer, bool wait) {
     for (;;) {
         const Fed fed = step(input, framebuffer);
+        if (fed == Fed::waiting && !wait) return fed;
         if (fed == Fed::waiting)
             wait_for_lines();
         else if (fed != Fed::ready)

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/png_image.hpp"
 #include "platform/framebuffer.hpp"
 #include "platform/input.hpp"
 #include "script/script_reader.hpp"
@@ -24,20 +25,23 @@ class ScriptFeed {
     // What of the run differs from a digest line's text, if anything.
     using DigestCheck = std::function<std::optional<std::string>(const std::string& recorded)>;
 
-    // Whether the script's shots are written, or passed over by a replay that writes nothing.
-    enum class Shots { written, skipped };
+    // How a shot line takes its screenshot (why it could not, if it could not): an indexed PNG
+    // file, or none at all by a replay that writes nothing (in the page, which has no files).
+    using ShotTaker = std::optional<std::string> (*)(const std::string& path, const Framebuffer& framebuffer);
+    static std::optional<std::string> no_shot(const std::string&, const Framebuffer&) { return std::nullopt; }
 
-    explicit ScriptFeed(ScriptSource source, Shots shots = Shots::written)
-        : m_source(std::move(source)), m_shots(shots) {}
-    explicit ScriptFeed(std::vector<ScriptCommand> commands) : m_source(std::move(commands)) {}
+    explicit ScriptFeed(ScriptSource source, ShotTaker take_shot = write_screen_png)
+        : m_source(std::move(source)), m_take_shot(take_shot) {}
+    explicit ScriptFeed(std::vector<ScriptCommand> commands, ShotTaker take_shot = write_screen_png)
+        : m_source(std::move(commands)), m_take_shot(take_shot) {}
 
     const ScriptSource& source() const { return m_source; }
 
     // Carries out commands until a pass is granted (for_key false) or a key is queued.
     Fed feed(Input& input, bool for_key, const Framebuffer& framebuffer);
     // Carries out what is left once the program has ended (a last shot, say), waiting for
-    // lines still to come.
-    Fed finish(Input& input, const Framebuffer& framebuffer);
+    // lines still to come; a host that cannot wait is told (waiting) and calls again.
+    Fed finish(Input& input, const Framebuffer& framebuffer, bool wait = true);
     // Until the line it waits for has come.
     void wait_for_lines() { m_source.wait_for_lines(); }
     // Whether lines that came are still to be carried out: the run is behind them.
@@ -70,8 +74,9 @@ class ScriptFeed {
     Fed step(Input& input, const Framebuffer& framebuffer);
 
     ScriptSource m_source;
-    Shots m_shots = Shots::written;
+    ShotTaker m_take_shot;
     long m_granted = 0;
+    bool m_passes_granted = false; // by any line so far
     std::uint16_t m_buttons = 0;
     int m_clock = 0;
     long m_idle_seconds = 0; // left of an idle stretch

@@ -34,10 +34,11 @@ std::string describe(const CutLine& cut) {
 
 std::optional<ScriptError> ScriptFacts::note(const ScriptCommand& command) {
     const bool first = !std::exchange(any_command, true);
+    // The start's line stands before the first pass; a later one is told as the run goes.
+    if (command.kind == ScriptCommand::Kind::notice && notice.empty() && granted == 0) notice = command.text;
     granted += passes_granted_by(command);
     pace.note(command);
     if (command.kind == ScriptCommand::Kind::opened && !first_opened) first_opened = command.picture;
-    if (command.kind == ScriptCommand::Kind::notice && notice.empty()) notice = command.text;
     if (command.kind == ScriptCommand::Kind::recording) {
         if (!first) return ScriptError{command.line, "'recording' stands only on a recording's first line"};
         recorded_pass_rate = command.each;

@@ -27,7 +27,7 @@ struct ScriptFacts {
     std::shared_ptr<const OpenedPicture> first_opened; // of its first 'opened' line
     long granted = 0;                                  // the passes its pass and idle lines grant
     std::optional<int> recorded_pass_rate;             // of its 'recording' line
-    std::string notice;                                // of its first 'notice' line
+    std::string notice;                                // of a 'notice' line before the first pass
     ScriptPace pace;                                   // how its passes fall into pauses
     bool has_digest = false;
     bool any_command = false;
@@ -70,8 +70,8 @@ class ScriptSource {
     // The picture of the script's first 'opened' line (the picture a recorded run opened),
     // or nothing.
     const std::shared_ptr<const OpenedPicture>& first_opened() const { return m_facts.first_opened; }
-    // The line of the script's first 'notice' (what a recorded run's start put in the prompt
-    // box), or nothing.
+    // The line of a 'notice' before the script's first pass (what a recorded run's start put
+    // in the prompt box), or nothing.
     const std::string& notice() const { return m_facts.notice; }
     // The passes the whole script grants (its pass and idle lines).
     long granted() const { return m_facts.granted; }

@@ -5,13 +5,11 @@
 #include <chrono>
 #include <cstdio>
 #include <iostream>
-#include <memory>
 
 #include "formats/picture_files.hpp"
 #include "host/script_host.hpp"
-#include "platform/file_calls.hpp"
 #include "platform/output_file.hpp"
-#include "timelapse/timelapse.hpp"
+#include "timelapse/timelapse_replay.hpp"
 
 namespace ravelpix {
 
@@ -64,41 +62,26 @@ int run_timelapse(const TimelapseRequest& request, std::optional<OpenedPicture> 
         std::cerr << "ravelpix: cannot write " << request.output << ": " << error->reason << "\n";
         return 1;
     }
-    const long granted = commands->granted();
-    TimelapseOptions options;
-    options.pass_rate = request.pass_rate.value_or(commands->recorded_pass_rate().value_or(default_pass_rate));
+    const TimelapseOptions options =
+        timelapse_options(*commands, {request.speed, request.canvas_only, request.hold_cs, request.pass_rate});
     if (options.pass_rate == 0) {
         std::cerr << "ravelpix: " << request.script
                   << " was recorded unpaced (pass rate 0): say how fast it went with --pass-rate N\n";
         return 2;
     }
-    options.speed = request.speed ? *request.speed : default_timelapse_speed(commands->pace(), options.pass_rate);
-    options.canvas_only = request.canvas_only;
-    options.hold_cs = request.hold_cs;
-
-    // The replay writes nothing: its saves and shots go nowhere.
-    ScriptFeed feed(std::move(*commands), ScriptFeed::Shots::skipped);
-    DiscardingFileCalls nowhere;
-    const std::unique_ptr<Run> run = replay_run(feed, std::move(opened), &nowhere);
-    Timelapse timelapse(options);
-    std::string gif;
-    int status = 0;
+    ReplayedTimelapse replayed;
     {
-        Progress progress(granted);
-        const PassWatcher watcher{
-            [&](Framebuffer& framebuffer, long passes) {
-                timelapse.show(framebuffer, passes, framebuffer.changed_area());
-                framebuffer.clear_changed();
-                progress.update(passes);
-            },
-            [&](const Framebuffer&, long passes) { gif = timelapse.finish(passes, run->screen_as_left()); }};
-        status = script_end_status(request.script, run_on_script(*run, feed, watcher));
+        Progress progress(commands->granted());
+        replayed = replay_timelapse(std::move(*commands), options, std::move(opened),
+                                    [&progress](long passes) { progress.update(passes); });
     }
+    const int status = script_end_status(request.script, replayed.end);
     // A GIF that could not be built (out of memory) is said after the replay's own word.
-    if (timelapse.error()) {
-        std::cerr << "ravelpix: " << request.output << ": " << *timelapse.error() << "\n";
+    if (replayed.gif_error) {
+        std::cerr << "ravelpix: " << request.output << ": " << *replayed.gif_error << "\n";
         return 1;
     }
+    const std::string& gif = replayed.gif;
     // A recording cut short still makes its time-lapse up to where it ends, and one that did
     // not replay exactly the film of what its replay showed.
     if (status != 0 && status != 3 && status != not_exact_status) return status;

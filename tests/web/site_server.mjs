@@ -45,10 +45,21 @@ export async function serveWeb(site) {
   return { address: `http://127.0.0.1:${port}/`, requests, stop: () => server.kill() };
 }
 
-export function launchChromium() {
-  return chromium.launch({
+// Every page of it finds its site's storage kept (persistent), as Chromium keeps an installed
+// app's: a headless profile is refused, and the page would say so in the prompt box, which the
+// tests that hold its screens to the headless host's do not expect. The recordings test asks
+// for the refusal where it means to.
+export async function launchChromium() {
+  const browser = await chromium.launch({
     executablePath: "/usr/bin/chromium",
     args: ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
            "--disable-component-update", "--disable-sync", ...(process.getuid() === 0 ? ["--no-sandbox"] : [])],
   });
+  const newContext = browser.newContext.bind(browser);
+  browser.newContext = async (options) => {
+    const context = await newContext(options);
+    await context.addInitScript(() => { if (navigator.storage) navigator.storage.persist = async () => true; });
+    return context;
+  };
+  return browser;
 }

@@ -86,6 +86,15 @@ async function canvasOf(page) {
 async function screenBox(page) {
   return page.locator("#screen").boundingBox();
 }
+// The exit offer answered "y" and NAME, in a page that runs on its own: the save's download.
+async function saveAtExit(page, box, name) {
+  await page.mouse.click(box.x + 10.5 * box.width / 640, box.y + 10.5 * box.height / 480);
+  await page.waitForFunction(() => window.ravelpix.waiting());
+  await page.keyboard.type("y"); await page.keyboard.press("Enter");
+  const download = page.waitForEvent("download");
+  await page.keyboard.type(name); await page.keyboard.press("Enter");
+  return download;
+}
 // The screen pixel a page point falls on, as the page computes it.
 const screenPixel = (box, x, y) => [Math.floor((x - box.x) * 640 / box.width), Math.floor((y - box.y) * 480 / box.height)];
 
@@ -370,12 +379,7 @@ try {
     await page.waitForFunction(() => [...window.timers.values()].every((ms) => ms < 1000), null, { timeout: 10000 })
       .then(() => check(true, "once the copy has stopped changing, the page sets no timer of its own again"),
             () => check(false, "once the copy has stopped changing, the page sets no timer of its own again"));
-    await page.mouse.click(box.x + 10.5 * box.width / 640, box.y + 10.5 * box.height / 480);
-    await page.waitForFunction(() => window.ravelpix.waiting());
-    await page.keyboard.type("y"); await page.keyboard.press("Enter");
-    const download = page.waitForEvent("download");
-    await page.keyboard.type("Icons"); await page.keyboard.press("Enter");
-    await download;
+    await saveAtExit(page, box, "Icons");
     await page.waitForFunction(() => window.urls.size === 0, null, { timeout: 5000 })
       .then(() => check(true, "the download's URL is revoked"), () => check(false, "the download's URL is revoked"));
     const axe = await new AxeBuilder({ page }).withTags(["wcag2a", "wcag2aa", "wcag21a", "wcag21aa", "wcag22aa"]).analyze();
@@ -588,12 +592,7 @@ try {
     const { context, page } = await openPage(browser, address, { viewport: { width: 1300, height: 1040 } }, "");
     const box = await screenBox(page);
     await page.mouse.click(box.x + 100 * box.width / 640, box.y + 100 * box.height / 480);
-    await page.mouse.click(box.x + 10.5 * box.width / 640, box.y + 10.5 * box.height / 480);
-    await page.waitForFunction(() => window.ravelpix.waiting());
-    await page.keyboard.type("y"); await page.keyboard.press("Enter");
-    const download = page.waitForEvent("download");
-    await page.keyboard.type("Kept"); await page.keyboard.press("Enter");
-    await download;
+    await saveAtExit(page, box, "Kept");
     check(!await closingAsks(page) && page.isClosed(), "no question after a save");
     await context.close();
   }
