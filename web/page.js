@@ -293,12 +293,35 @@ function playFed(name) {
     },
   };
 }
+// ?watch=SESSION[&server=ws://HOST:PORT]: a shared session played as its lines come, read from
+// the session server by watch.js (loaded only to watch); the reading ends where the playing
+// does, the person's first key or press among it.
+let watching = null;
+async function watchAddress(query) {
+  let watch;
+  try { watch = await import("./watch.js"); } catch (error) { tellProgram(`Cannot Watch\n${error.message || error}`); return; }
+  const address = watch.watchAddress(query);
+  if (address.error) { tellProgram(`Cannot Watch\n${address.error}`); return; }
+  const name = `${address.server}/${address.session}`;
+  if (keepNow() && !confirm(`Watch ${name}? It starts a new run: the picture you have not saved goes.`)) return;
+  const played = playFed(name);
+  const ended = () => played.feed(new Uint8Array(0), true);
+  watching = { started: false, stop: () => {} };
+  const reading = await watch.watchSession(address, {
+    append: (bytes) => played.feed(bytes),
+    end: ended,
+    fail: (why) => { ended(); tellProgram(`Cannot Watch ${address.session}\n${why}`); },
+  });
+  if (watching) watching.stop = reading.stop; else reading.stop();
+}
 fasterButton.addEventListener("click", () => {
   if (program) program._ravelpix_faster(program.ravelpixHost);
 });
 // The program says when a recording plays, at what pace and where it puts the pointer (shown
 // there, as the window moves its pointer), and when it stops playing.
 function playingChanged(speed, x, y) {
+  if (watching && speed > 0) watching.started = true;
+  if (watching && watching.started && speed === 0) { watching.stop(); watching = null; }
   fasterButton.hidden = speed === 0;
   fasterButton.disabled = speed >= 64;
   fasterButton.textContent = speed >= 2 ? `Faster (${speed} ×)` : "Faster";
@@ -574,8 +597,9 @@ window.Module = {
       keepNow,
     };
     for (const file of pendingFiles.splice(0)) takeFile(file);
-    const address = new URLSearchParams(location.search).get("play");
-    if (address) playAddress(address);
+    const query = new URLSearchParams(location.search);
+    if (query.get("play")) playAddress(query.get("play"));
+    else if (query.has("watch")) watchAddress(query);
     if ("serviceWorker" in navigator)
       Promise.all(keptCopies).then(() => navigator.serviceWorker.register("sw.js")).catch(() => {});
   },

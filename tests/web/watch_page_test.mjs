@@ -1,15 +1,20 @@
-// The page's watcher of shared sessions (the site's watch.js) in Debian's Chromium, on a real
-// session server (make share-server's script, clients and websockets on free loopback ports):
-// a painter plays tests/scripts/recorded_session.script with --share in a window under Xvfb;
-// pages that watch from its start and that join late, through the server killed and restarted
-// mid-session, each read every line of the session's stream once, in order, to its digest line;
-// a session name or a server that is none is refused before anything connects; the pages
-// publish nothing that the server refuses.
+// The page watching shared sessions in Debian's Chromium, on a real session server (make
+// share-server's script, clients and websockets on free loopback ports): a painter plays
+// tests/scripts/recorded_session.script with --share in a window under Xvfb, and the site's
+// page, watching from the painter's start through the server killed and restarted
+// mid-session, shows the painter's last screen before the exit offer, saves the painter's file
+// byte for byte and ends the playing where the painter's run ended, its digest held. (The page
+// starts a new run at once when a run ends: the farewell is shown for no time.) The site's
+// watch.js alone, in pages that
+// watch from the start and that join late, reads every line of the session's stream once, in
+// order, to its digest line; a session name or a server that is none is refused before
+// anything connects; no page publishes anything that the server refuses.
 // Usage: node watch_page_test.mjs PROGRAM SHARE_TOOL TREE SITE
-import { spawn, execFileSync } from "node:child_process";
+import { spawn, spawnSync, execFileSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
+import { canvasRgb, decodePng, differingPixels } from "./screen_png.mjs";
 import { launchChromium, serveSite } from "./site_server.mjs";
 
 const [program, shareTool, tree, site] = process.argv.slice(2).map((arg) => path.resolve(arg));
@@ -58,9 +63,9 @@ async function killServer() {
 const ports = await startServer();
 const password = read(path.join(state, "ravelpix/share-server/painter-password")).split("\n")[0];
 
-// The painter, its session ending with the exit offer taken and a name typed.
+// The painter, its session ending with the exit offer taken and a name typed, 6 s still before it.
 const painting = read(path.join(tree, "tests/scripts/recorded_session.script"))
-  .replace(/^key n enter space$/m, "key y enter P a i n t e d enter space");
+  .replace(/^key esc$/m, "idle 6 500\nkey esc").replace(/^key n enter space$/m, "key y enter P a i n t e d enter space");
 fs.writeFileSync(path.join(work, "painting.script"), painting);
 const painterLog = path.join(work, "painter.log");
 const painter = started(spawn(program, ["--scale", "1", "--play", "painting.script", "--share", `nats://127.0.0.1:${ports.client}`,
@@ -92,6 +97,7 @@ else watchSession(address, { append: (bytes) => { window.fed += decoder.decode(b
                              end: () => { window.outcome = "ended"; }, fail: (why) => { window.outcome = "failed: " + why; } });
 </script>`);
 const { server: siteServer, address } = await serveSite(stub);
+const { server: pageServer, address: pageAddress } = await serveSite(site);
 const browser = await launchChromium();
 try {
   const watchPage = async (query) => {
@@ -104,15 +110,73 @@ try {
   const server = `ws://127.0.0.1:${ports.websocket}`;
   await until(() => lineCount(path.join(work, "painter.script")) >= 5, "the painter's first lines");
   const early = await watchPage(`watch=${session}&server=${encodeURIComponent(server)}`);
+  const shown = await browser.newPage();
+  const shownErrors = [];
+  shown.on("pageerror", (error) => shownErrors.push(error.message));
+  const downloads = {};
+  shown.on("download", async (download) => {
+    const file = path.join(work, `download-${download.suggestedFilename()}`);
+    await download.saveAs(file);
+    downloads[download.suggestedFilename()] = fs.readFileSync(file);
+  });
+  await shown.goto(`${pageAddress}?watch=${session}&server=${encodeURIComponent(server)}`);
   await until(() => lineCount(path.join(work, "painter.script")) >= 30, "30 lines of the painter");
   await killServer();
   await until(() => lineCount(path.join(work, "painter.script")) >= 50, "lines painted while the server is away");
   await startServer(ports.client, ports.websocket);
   const during = await watchPage(`watch=${session}&server=${encodeURIComponent(server)}`);
+  // The painter's screen before its exit offer (its script replayed headless up to there),
+  // below the clock, which ticks on through the pause: the page shows it meanwhile.
+  const reference = path.join(work, "reference");
+  fs.mkdirSync(reference);
+  fs.writeFileSync(path.join(reference, "before.script"), `${painting.split(/^key esc$/m)[0]}shot before.png\n`);
+  // Status 3: the program still waits for input at its end.
+  spawnSync(program, ["--script", "before.script"], { cwd: reference, env: { ...process.env, XDG_STATE_HOME: state } });
+  const belowClock = (rgb) => rgb.subarray(640 * 80 * 3);
+  const painted = belowClock(decodePng(path.join(reference, "before.png")).rgb);
+  let differing = -1;
+  await until(async () => (differing = differingPixels(belowClock(await canvasRgb(shown)), painted)) === 0,
+              "the watching page to show the painter's screen before the exit offer").catch(() => {});
+  check(differing === 0, `the page watching the session shows the painter's screen before its exit offer (${differing} pixels differ)`);
   const status = await painterEnded;
   check(status === 0, `the painter ends with status 0 (${status}: ${read(painterLog).trim()})`);
   const late = await watchPage(`watch=${session}&server=${encodeURIComponent(server)}`);
   const stream = execFileSync(shareTool, ["dump", `nats://127.0.0.1:${ports.client}`, session]).toString();
+  await until(() => downloads["Painted.bas"], "the watching page's save").catch(() => {});
+  check(downloads["Painted.bas"]?.equals(fs.readFileSync(path.join(work, "Painted.bas"))),
+        "the page watching the session saves the painter's Painted.bas byte for byte");
+  // The run after the played one starts with an empty prompt box (rows 300 to 410): the played
+  // one ended exactly as the painter's did (its digest held), or the box would say how it did not.
+  const promptBox = (rgb) => rgb.subarray(640 * 300 * 3, 640 * 411 * 3);
+  await until(() => shown.evaluate(() => document.getElementById("faster-button").hidden), "the playing to end").catch(() => {});
+  fs.writeFileSync(path.join(reference, "fresh.script"), "pass\nshot fresh.png\n");
+  spawnSync(program, ["--script", "fresh.script"], { cwd: reference, env: { ...process.env, XDG_STATE_HOME: state } });
+  const fresh = promptBox(decodePng(path.join(reference, "fresh.png")).rgb);
+  await until(async () => (differing = differingPixels(promptBox(await canvasRgb(shown)), fresh)) === 0,
+              "the run after the played one").catch(() => {});
+  check(differing === 0, `the playing ends where the painter's run did, its digest held (${differing} pixels of the prompt box differ)`);
+  check(shownErrors.length === 0, `the watching page logs no error: ${shownErrors.join("; ")}`);
+
+  // A session whose painter stopped before its end: the person's first press takes over, and
+  // the page's connection to the server ends there.
+  const stalled = "stalled00001";
+  execFileSync(shareTool, ["stream", `nats://127.0.0.1:${ports.client}`, stalled, "recording 1 500", "pass 20", "move 150 120", "pass 20"],
+               { env: { ...process.env, RAVELPIX_SHARE_PASSWORD: password } });
+  const taken = await browser.newPage();
+  await taken.addInitScript(() => {
+    window.sockets = [];
+    const Socket = window.WebSocket;
+    window.WebSocket = class extends Socket { constructor(...args) { super(...args); window.sockets.push(this); } };
+  });
+  await taken.goto(`${pageAddress}?watch=${stalled}&server=${encodeURIComponent(server)}`);
+  const open = () => taken.evaluate(() => window.sockets.filter((socket) => socket.readyState !== WebSocket.CLOSED).length);
+  await until(() => taken.evaluate(() => !document.getElementById("faster-button").hidden), "the stalled session to play");
+  check(await open() === 1, "a page watching a session has its connection to the server");
+  const box = await taken.locator("#screen").boundingBox();
+  await taken.mouse.click(box.x + box.width / 2, box.y + box.height * 0.4);
+  let left = -1;
+  await until(async () => (left = await open()) === 0, "the connection to end at the take-over", 10).catch(() => {});
+  check(left === 0, `taking over a watched session in the page ends its connection to the server (${left} open)`);
   for (const [name, watcher] of [["from the start, through the restart", early], ["joining after the restart", during],
                                  ["joining after the end", late]]) {
     await until(() => watcher.page.evaluate(() => window.outcome !== ""), `the page ${name} to end`);
@@ -138,5 +202,6 @@ try {
 } finally {
   await browser.close();
   siteServer.close();
+  pageServer.close();
 }
 process.exit(failures ? 1 : 0);
