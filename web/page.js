@@ -296,23 +296,25 @@ function playFed(name) {
 // ?watch=SESSION[&server=ws://HOST:PORT]: a shared session played as its lines come, read from
 // the session server by watch.js (loaded only to watch); the reading ends where the playing
 // does, the person's first key or press among it.
-let watching = null;
+let watched = null; // the session being read: whether it plays yet, and how its reading ends
 async function watchAddress(query) {
-  let watch;
-  try { watch = await import("./watch.js"); } catch (error) { tellProgram(`Cannot Watch\n${error.message || error}`); return; }
-  const address = watch.watchAddress(query);
+  let reader;
+  try { reader = await import("./watch.js"); } catch (error) { tellProgram(`Cannot Watch\n${error.message || error}`); return; }
+  const address = reader.watchAddress(query);
   if (address.error) { tellProgram(`Cannot Watch\n${address.error}`); return; }
   const name = `${address.server}/${address.session}`;
   if (keepNow() && !confirm(`Watch ${name}? It starts a new run: the picture you have not saved goes.`)) return;
   const played = playFed(name);
   const ended = () => played.feed(new Uint8Array(0), true);
-  watching = { started: false, stop: () => {} };
-  const reading = await watch.watchSession(address, {
+  const session = { playing: false, stop: null };
+  watched = session;
+  const reading = await reader.watchSession(address, {
     append: (bytes) => played.feed(bytes),
     end: ended,
     fail: (why) => { ended(); tellProgram(`Cannot Watch ${address.session}\n${why}`); },
   });
-  if (watching) watching.stop = reading.stop; else reading.stop();
+  session.stop = reading.stop;
+  if (watched !== session) reading.stop(); // the playing ended while it connected
 }
 fasterButton.addEventListener("click", () => {
   if (program) program._ravelpix_faster(program.ravelpixHost);
@@ -320,8 +322,8 @@ fasterButton.addEventListener("click", () => {
 // The program says when a recording plays, at what pace and where it puts the pointer (shown
 // there, as the window moves its pointer), and when it stops playing.
 function playingChanged(speed, x, y) {
-  if (watching && speed > 0) watching.started = true;
-  if (watching && watching.started && speed === 0) { watching.stop(); watching = null; }
+  if (watched && speed > 0) watched.playing = true;
+  else if (watched?.playing && speed === 0) { watched.stop?.(); watched = null; }
   fasterButton.hidden = speed === 0;
   fasterButton.disabled = speed >= 64;
   fasterButton.textContent = speed >= 2 ? `Faster (${speed} ×)` : "Faster";

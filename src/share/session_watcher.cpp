@@ -49,15 +49,18 @@ void SessionWatcher::stop() {
 LineFeed::Next SessionWatcher::next(TextLine& line) {
     const Next next = m_lines.next(line);
     if (next != Next::not_yet || m_ready_fd < 0) return next;
-    // Emptied before the queue is looked at again, so that a line put meanwhile tells anew.
+    // Emptied before the queue is looked at again, so that a line put meanwhile tells anew
+    // (nothing to read: nothing was told).
     std::uint64_t count = 0;
-    if (::read(m_ready_fd, &count, sizeof count) < 0) count = 0;
+    [[maybe_unused]] const ssize_t drained = ::read(m_ready_fd, &count, sizeof count);
     return m_lines.next(line);
 }
 
 void SessionWatcher::told() {
+    if (m_ready_fd < 0) return;
     const std::uint64_t one = 1;
-    if (m_ready_fd >= 0 && ::write(m_ready_fd, &one, sizeof one) < 0) return; // already readable
+    // Fails only with the count at its top, readable already.
+    [[maybe_unused]] const ssize_t written = ::write(m_ready_fd, &one, sizeof one);
 }
 
 std::optional<std::string> SessionWatcher::start() {

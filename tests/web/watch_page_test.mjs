@@ -4,7 +4,8 @@
 // page, watching from the painter's start through the server killed and restarted
 // mid-session, shows the painter's last screen before the exit offer, saves the painter's file
 // byte for byte and ends the playing where the painter's run ended, its digest held. (The page
-// starts a new run at once when a run ends: the farewell is shown for no time.) The site's
+// starts a new run at once when a run ends: the farewell is shown for no time.) A press in a
+// page watching a session that goes on takes over and ends its connection. The site's
 // watch.js alone, in pages that
 // watch from the start and that join late, reads every line of the session's stream once, in
 // order, to its digest line; a session name or a server that is none is refused before
