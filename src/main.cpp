@@ -129,10 +129,13 @@ int run_window(const Options& options, std::optional<OpenedPicture> opened) {
     if (shared && run->session.start_notice.empty()) run->session.start_notice = shared->start_line();
     if (recorder && !run->session.start_notice.empty()) recorder->notice(run->session.start_notice);
     if (recorder) run->machine.input.watch(&*recorder);
-    WindowEnd end = window->run(*run, keeper, played ? &*played : nullptr);
+    const std::string played_name = watch ? options.watch->text() : options.play;
+    WindowEnd end = window->run(*run, keeper, played ? &*played : nullptr, played_name);
     if (end.kind == WindowEnd::Kind::script_failed || end.kind == WindowEnd::Kind::not_exact)
-        end.message = (watch ? options.watch->text() : options.play) + ": " + end.message;
+        end.message = played_name + ": " + end.message;
     int status = report(end, keeper, run->framebuffer);
+    // The person went on from where a recording cut short stops: the run ends as its replay does.
+    if (status == 0 && played && played->ran_out() && played->cut()) status = 3;
     if (recorder) {
         recorder->finish(run->digest_line());
         if (recorder->error()) {
