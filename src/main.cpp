@@ -3,9 +3,9 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
-#include <sys/stat.h>
 
 #include "formats/opening.hpp"
+#include "formats/picture_files.hpp"
 #include "host/script_host.hpp"
 #include "host/sdl_host.hpp"
 #include "keep/recovery.hpp"
@@ -38,14 +38,6 @@ int report(const WindowEnd& end, RecoveryCopy* keeper, const Framebuffer& frameb
     std::cerr << recovery_told(keeper);
     if (end.kind == WindowEnd::Kind::script_failed) return 2;
     return end.kind == WindowEnd::Kind::shot_failed ? 1 : recovery_status(keeper);
-}
-
-// Whether two names are one file, by any path or link; false when either is not there.
-bool same_file(const std::string& a, const std::string& b) {
-    struct stat first {};
-    struct stat second {};
-    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
-           first.st_ino == second.st_ino;
 }
 
 int run_window(const Options& options, std::optional<OpenedPicture> opened) {
