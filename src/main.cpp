@@ -3,9 +3,9 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
-#include <sys/stat.h>
 
 #include "formats/opening.hpp"
+#include "formats/picture_files.hpp"
 #include "host/script_host.hpp"
 #include "host/sdl_host.hpp"
 #include "keep/recovery.hpp"
@@ -38,14 +38,6 @@ int report(const WindowEnd& end, RecoveryCopy* keeper, const Framebuffer& frameb
     std::cerr << recovery_told(keeper);
     if (end.kind == WindowEnd::Kind::script_failed) return 2;
     return end.kind == WindowEnd::Kind::shot_failed ? 1 : recovery_status(keeper);
-}
-
-// Whether two names are one file, by any path or link; false when either is not there.
-bool same_file(const std::string& a, const std::string& b) {
-    struct stat first {};
-    struct stat second {};
-    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
-           first.st_ino == second.st_ino;
 }
 
 int run_window(const Options& options, std::optional<OpenedPicture> opened) {
@@ -130,10 +122,13 @@ int run_window(const Options& options, std::optional<OpenedPicture> opened) {
     if (shared && run->session.start_notice.empty()) run->session.start_notice = shared->start_line();
     if (recorder && !run->session.start_notice.empty()) recorder->notice(run->session.start_notice);
     if (recorder) run->machine.input.watch(&*recorder);
-    WindowEnd end = window->run(*run, keeper, played ? &*played : nullptr);
+    const std::string played_name = watch ? options.watch->text() : options.play;
+    WindowEnd end = window->run(*run, keeper, played ? &*played : nullptr, played_name);
     if (end.kind == WindowEnd::Kind::script_failed || end.kind == WindowEnd::Kind::not_exact)
-        end.message = (watch ? options.watch->text() : options.play) + ": " + end.message;
+        end.message = played_name + ": " + end.message;
     int status = report(end, keeper, run->framebuffer);
+    // The person went on from where a recording cut short stops: the run ends as its replay does.
+    if (status == 0 && played && played->ran_out() && played->cut()) status = 3;
     if (recorder) {
         recorder->finish(run->digest_line());
         if (recorder->error()) {

@@ -37,7 +37,7 @@ const char* const usage_text =
     "                  30 s, a pause counted as its 1 s; never more than 50 frames a second)\n"
     "  --canvas        the time-lapse shows the 201 x 201 canvas alone\n"
     "  --hold SECONDS  how long the time-lapse's last frame, the screen the run left, stays\n"
-    "                  (default 2)\n"
+    "                  once the run has ended, beyond the time it stood in the run (default 2)\n"
     "  --help          show this help and exit\n"
     "  --version       show the version and exit\n"
     "  --              the end of the options: what follows is the picture, whatever its name\n"

@@ -299,11 +299,15 @@ TEST(Recovery, ACutShortEndTellsWhatTheFileHolds) {
 }
 
 // The copy goes only with a completed save or a no; any other answer keeps the canvas as it
-// stood at the offer (nothing had written it before) and says where it is; so does a close.
+// stood at the offer (nothing had written it before) and says where it is, unless nothing
+// changed since a title-bar save; so does a close.
 TEST(Recovery, TheExitOfferEndsTheCopyOnlyWithASaveOrANo) {
     TempFolder folder;
-    const std::string paint = "move 100 100\ndown\npass\nup\npass\nkey esc\npass\n";
+    const std::string stroke = "move 100 100\ndown\npass\nup\npass\n";
+    const std::string paint = stroke + "key esc\npass\n";
     const std::string saved_as = folder.path("Saved");
+    const std::string title_bar_save =
+        stroke + "move 10 10\ndown\npass\nup\ntype y\nkey enter\ntype " + folder.path("Early") + "\nkey enter\npass\n";
     struct Case {
         std::string what, script;
         RunEnd end;
@@ -320,6 +324,11 @@ TEST(Recovery, TheExitOfferEndsTheCopyOnlyWithASaveOrANo) {
         {"yes", paint + "type yes\nkey enter\nkey space\n", RunEnd::finished, true},
         {"nothing", paint + "key enter\nkey space\n", RunEnd::finished, true},
         {"a close", paint + "close\n", RunEnd::abandoned, true},
+        {"a title-bar save, then Y", title_bar_save + "key esc\npass\ntype Y\nkey enter\nkey space\n", RunEnd::finished,
+         false},
+        {"a title-bar save, a change, then Y",
+         title_bar_save + "move 150 150\n" + paint.substr(paint.find('\n') + 1) + "type Y\nkey enter\nkey space\n",
+         RunEnd::finished, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -32,6 +32,14 @@ expect "a script written by hand without a last line end runs whole" 0 "$program
 { printf 'pass 3\n'; head -c 30 /dev/zero; printf '\nkey esc\n'; } >nul_inside.script
 expect "NUL bytes before a line end" 2 "$program" --script nul_inside.script
 
+# A shot that cannot be written says why and takes nothing with it (libpng's file writer
+# removed what the path named, a link here, the device itself for root).
+ln -s /dev/full device.png
+printf 'pass\nshot device.png\nkey esc\npass\ntype n\nkey enter\nkey space\n' >device_shot.script
+expect "a shot to a device" 1 "$program" --script device_shot.script
+check "says why" grep -qx "ravelpix: cannot write device.png: not a regular file" err.txt
+check "leaves the link" test -L device.png
+
 expect "a missing script" 2 "$program" --script missing.script
 expect "an unknown option" 2 "$program" --frobnicate
 check "names the option" grep -q "unknown option '--frobnicate'" err.txt

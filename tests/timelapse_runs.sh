@@ -58,6 +58,12 @@ for speed in 1 1000; do
     expect "a time-lapse of it at speed $speed" 0 "$program" --timelapse fill.gif --speed "$speed" fill.script
     check "ends on the finished screen, held 2 s" test "$(last_frame fill.gif | cut -d' ' -f2-)" = "2000 finished"
 done
+# At these speeds a frame's changes take in all 16 colours, leaving no index to be transparent.
+for script in recorded_session all_tools web_session; do
+    for speed in 4 7 16; do
+        expect "a time-lapse of $script at speed $speed" 0 "$program" --timelapse all.gif --speed "$speed" "$scripts/$script.script"
+    done
+done
 expect "held 4.5 s" 0 "$program" --timelapse fill.gif --hold 4.5 fill.script
 check "ends on it for 4.5 s" test "$(last_frame fill.gif | cut -d' ' -f2-)" = "4500 finished"
 

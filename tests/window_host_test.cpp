@@ -168,9 +168,12 @@ TEST(VideoDrivers, WaylandIsTriedOnlyWhereADisplayOfItsCanBeReached) {
         {"wayland", {":0", "", nullptr, ""}, false},
         {"wayland", {nullptr, nullptr, nullptr, "run/user/1000"}, false},
         {"wayland", {nullptr, nullptr, nullptr, "/run/user/1000"}, true},
-        // Named, its errors are real: said even without a runtime folder.
-        {"wayland", {nullptr, "wayland-1", nullptr, nullptr}, true},
+        // Named by its whole path, or handed over as a socket: its errors are real.
+        {"wayland", {nullptr, "/run/user/1000/wayland-1", nullptr, nullptr}, true},
         {"wayland", {nullptr, nullptr, "5", nullptr}, true},
+        // Named in a runtime folder there is none of: the window's own message names it.
+        {"wayland", {nullptr, "wayland-1", nullptr, nullptr}, false},
+        {"wayland", {nullptr, "wayland-1", nullptr, "/run/user/1000"}, true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(worth_trying(c.driver, c.variables), c.tried) << c.driver << " " << (c.variables.runtime_dir ? c.variables.runtime_dir : "-");

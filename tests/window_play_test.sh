@@ -83,4 +83,20 @@ for seed in ${RAVELPIX_PLAY_SEEDS:-1 2 3}; do
     ok "seed $seed: $(wc -l <actions) actions, $drops drops: --play and --script save what the window saved"
     cd "$work" || exit 1
 done
+# A recording cut short plays up to its last whole line, says so at once, and the person goes
+# on from there; the run ends with the status of a replay cut short.
+mkdir cut && cd cut || exit 1
+{ head -n 40 "$work/1/session.script"; printf 'move 3'; } >cut.script
+start 1 --play cut.script
+for _ in $(seq 300); do grep -q "cut short" "$work/program.log" && break; sleep 0.1; done
+[ "$(cat "$work/program.log")" = \
+    "ravelpix: cut.script: the recording is cut short inside line 41 (no line end); replayed up to there" ] ||
+    fail "the cut was not said in one line once the recording ran out"
+click 150 150
+at 400 400; xdotool key Escape
+answer n
+xdotool key space
+ended 3 "the run on a cut recording did not end with status 3"
+ok "a recording cut short plays up to there, says so and ends with status 3"
+cd "$work" || exit 1
 echo "window play test passed"

@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
         } else if (argument == "--header") {
             const std::string value = i + 1 < argc ? argv[++i] : "";
             if (value != "title" && value != "exit") {
-                std::cerr << "ravelpix-convert: --header takes title or exit\n";
+                std::cerr << "ravelpix-convert: --header takes title or exit\nTry 'ravelpix-convert --help'.\n";
                 return 2;
             }
             header = value == "title" ? SaveVariant::title_bar_save : SaveVariant::exit_save;

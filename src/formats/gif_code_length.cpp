@@ -1,6 +1,7 @@
 #include "formats/gif_code_length.hpp"
 
 #include "platform/byte_runs.hpp"
+#include "platform/fault.hpp"
 
 namespace ravelpix {
 
@@ -58,6 +59,8 @@ GifCodeLength::GifCodeLength() : m_next(max_code + 1), m_runs(colours), m_run_of
 }
 
 long GifCodeLength::bytes(const std::uint8_t* pixels, std::size_t count, int code_bits, long beyond) {
+    // Its tables have a column a colour.
+    if (code_bits < 2 || (1 << code_bits) > colours) programming_fault("a GIF code length asked for more than 16 colours");
     Coder coder{*this, code_bits};
     coder.start();
     coder.put(coder.clear_code);

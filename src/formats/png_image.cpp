@@ -34,14 +34,6 @@ struct IndexedImage {
 
 } // namespace
 
-std::optional<std::string> write_indexed_png(const std::string& path, int width, int height,
-                                             const std::uint8_t* pixels, int stride) {
-    IndexedImage indexed(width, height);
-    if (!png_image_write_to_file(&indexed.image, path.c_str(), 0, pixels, stride, indexed.colormap))
-        return "cannot write " + printable(path) + ": " + indexed.image.message;
-    return std::nullopt;
-}
-
 std::variant<std::string, FileError> indexed_png_bytes(int width, int height, const std::uint8_t* pixels, int stride) {
     IndexedImage indexed(width, height);
     png_alloc_size_t size = 0;
@@ -57,8 +49,19 @@ std::variant<std::string, FileError> indexed_png_bytes(int width, int height, co
     return FileError{why, why};
 }
 
+// Written as a save is: libpng's own file writer removes its file when a write fails, which
+// would take an older file, or a device node named by a script, with it.
 std::optional<std::string> write_screen_png(const std::string& path, const Framebuffer& framebuffer) {
-    return write_indexed_png(path, screen_width, screen_height, framebuffer.data(), screen_width);
+    const auto bytes = indexed_png_bytes(screen_width, screen_height, framebuffer.data(), screen_width);
+    if (const auto* error = std::get_if<FileError>(&bytes)) return error->message;
+    OutputFile output;
+    std::optional<FileError> error = output.open_output(path);
+    if (!error) {
+        output.write_bytes(std::get<std::string>(bytes));
+        error = output.close_file();
+    }
+    if (error) return "cannot write " + printable(path) + ": " + error->reason;
+    return std::nullopt;
 }
 
 } // namespace ravelpix

@@ -323,6 +323,13 @@ void SdlHost::stop_playing(Run& run) {
     m_target = &run.machine.input;
 }
 
+// The played script has run out: the person goes on from there, told at once where a recording
+// cut short stops.
+void SdlHost::played_out(Run& run) {
+    if (m_played->cut()) std::cerr << "ravelpix: " << m_played_name << ": " << describe(*m_played->cut()) << "\n";
+    stop_playing(run);
+}
+
 std::optional<WindowEnd> SdlHost::play_passes(Run& run, long passes) {
     // Behind the lines that have come (a session watched from its start), as fast as it runs.
     if (m_played && m_played->behind()) passes = std::max(passes, catch_up_passes);
@@ -348,7 +355,7 @@ std::optional<WindowEnd> SdlHost::play_pass(Run& run) {
     if (fed == ScriptFeed::Fed::shot_failed) return WindowEnd{WindowEnd::Kind::shot_failed, m_played->error()};
     if (fed == ScriptFeed::Fed::script_failed) return WindowEnd{WindowEnd::Kind::script_failed, m_played->error()};
     if (fed == ScriptFeed::Fed::ran_out) {
-        stop_playing(run);
+        played_out(run);
         return step(run, 1);
     }
     // Moved only when the script moves it, so the person's own moves are not undone.
@@ -373,7 +380,7 @@ std::optional<WindowEnd> SdlHost::step(Run& run, long passes) {
             if (fed == ScriptFeed::Fed::shot_failed) return WindowEnd{WindowEnd::Kind::shot_failed, m_played->error()};
             if (fed == ScriptFeed::Fed::script_failed) return WindowEnd{WindowEnd::Kind::script_failed, m_played->error()};
             if (fed == ScriptFeed::Fed::ran_out) {
-                stop_playing(run);
+                played_out(run);
                 break;
             }
             outcome = run.program.run(0);
@@ -442,7 +449,7 @@ void SdlHost::sleep_until_input(int timeout_ms, int lines_fd) {
     ::poll(watched, 3, timeout_ms);
 }
 
-WindowEnd SdlHost::run(Run& run, RecoveryCopy* recovery, ScriptFeed* played) {
+WindowEnd SdlHost::run(Run& run, RecoveryCopy* recovery, ScriptFeed* played, const std::string& played_name) {
     // Nothing of the run is kept past it: what comes after (a display lost as the window
     // closes) finds no run to write a copy of.
     struct Attached {
@@ -458,6 +465,7 @@ WindowEnd SdlHost::run(Run& run, RecoveryCopy* recovery, ScriptFeed* played) {
     m_framebuffer = &run.framebuffer;
     m_recovery = recovery;
     m_played = played;
+    m_played_name = played_name;
     m_target = played ? &m_person : &run.machine.input;
     m_pacing.emplace(m_pass_rate, wall_now());
     if (!m_played)

@@ -60,8 +60,8 @@ class SdlHost {
     // The run in this window until it ends. A played script, if any, gives the input at the
     // pace of the passes, the pointer shown where the script moves it, until the first key or
     // click of the person watching takes over (or the script ends): that key or click acts as
-    // it would in any run.
-    WindowEnd run(Run& run, RecoveryCopy* recovery, ScriptFeed* played);
+    // it would in any run. A played recording cut short says so under its name where it stops.
+    WindowEnd run(Run& run, RecoveryCopy* recovery, ScriptFeed* played, const std::string& played_name = {});
 
   private:
     // Runs passes (0: only what a waiting dialogue can answer); an end when the run is over.
@@ -71,6 +71,7 @@ class SdlHost {
     std::optional<WindowEnd> play_pass(Run& run);
     bool person_acted() const;
     void stop_playing(Run& run);
+    void played_out(Run& run);
     void pump_events();
     void handle(const SDL_Event& event);
     void read_signals();
@@ -89,6 +90,7 @@ class SdlHost {
     Framebuffer* m_framebuffer = nullptr;
     RecoveryCopy* m_recovery = nullptr;
     ScriptFeed* m_played = nullptr;
+    std::string m_played_name;
     SDL_Window* m_window = nullptr;
     SDL_Surface* m_shadow = nullptr; // for window surfaces that are not 4 bytes a pixel
     Input* m_target = nullptr;       // where what arrives is posted

@@ -20,10 +20,12 @@ DisplayVariables display_variables() {
 bool worth_trying(std::string_view driver, const DisplayVariables& variables) {
     if (driver == "offscreen" || driver == "dummy" || driver == "evdev") return false;
     if (driver != "wayland") return true;
-    // A display named by the user is tried, and its errors are real; unnamed, the Wayland
-    // library looks for its default display in the runtime folder, which must be absolute.
-    const bool wayland_named = named(variables.wayland_display) || named(variables.wayland_socket);
-    return wayland_named || (variables.runtime_dir && variables.runtime_dir[0] == '/');
+    // A socket handed over, or a display named by its whole path, is tried, and its errors are
+    // real; any other name (or none: the default display) the Wayland library looks for in the
+    // runtime folder, which must be absolute, or it says so in a line of its own and fails.
+    if (named(variables.wayland_socket)) return true;
+    if (named(variables.wayland_display) && variables.wayland_display[0] == '/') return true;
+    return variables.runtime_dir && variables.runtime_dir[0] == '/';
 }
 
 std::string no_display_reason(const DisplayVariables& variables) {

@@ -70,6 +70,16 @@ void RecoveryCopy::write(const Picture& picture) {
     m_failure_said = false;
 }
 
+void RecoveryCopy::saved(const Framebuffer& framebuffer) {
+    if (m_discarded || m_kept_unsaved) return;
+    if (m_written && file_is_ours()) ::unlink(m_place.path.c_str());
+    if (m_lock_fd >= 0) ::close(m_lock_fd);
+    m_lock_fd = -1;
+    m_written = false;
+    m_held = read_canvas(framebuffer);
+    m_up_to_date = true;
+}
+
 void RecoveryCopy::discard() {
     m_discarded = true;
     if (m_written && file_is_ours()) ::unlink(m_place.path.c_str());

@@ -43,6 +43,8 @@ class RecoveryCopy {
     void write_now(const Framebuffer& framebuffer);
     // The run ended as it should: the file goes and nothing is written any more.
     void discard();
+    // The canvas was saved as it stands: the file goes, and only changes after this are kept.
+    void saved(const Framebuffer& framebuffer);
     // The run ended without a save the user asked for or declined: the file is brought up to
     // the canvas and stays; nothing is written any more.
     void keep_unsaved(const Framebuffer& framebuffer);

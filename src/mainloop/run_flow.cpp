@@ -175,9 +175,11 @@ Task<RunEnd> run_program(PaintState& state, Machine& machine, Session* session) 
         if (command == Command::quit) break;
         if (command == Command::save_dialogue) {
             if (session) erase_drop_message(*session, machine.display);
+            const DialogueEnd end = co_await run_save_dialogue(state, machine, SaveVariant::title_bar_save);
+            if (end == DialogueEnd::saved && session && session->recovery)
+                session->recovery->saved(machine.display.framebuffer());
             // A window closed during the dialogue leads to the exit offer, as Escape would.
-            if (co_await run_save_dialogue(state, machine, SaveVariant::title_bar_save) == DialogueEnd::window_closed)
-                break;
+            if (end == DialogueEnd::window_closed) break;
             continue;
         }
         if (command == Command::size_entry && !co_await size_entry(state, machine)) break;

@@ -14,7 +14,10 @@ ScriptFeed::Fed ScriptFeed::step(Input& input, const Framebuffer& framebuffer) {
     const std::optional<ScriptCommand> next = m_source.next();
     if (!next) {
         if (m_source.waiting()) return Fed::waiting;
-        if (!m_source.error()) return Fed::ran_out;
+        if (!m_source.error()) {
+            m_ran_out = true;
+            return Fed::ran_out;
+        }
         m_error = describe(*m_source.error());
         return Fed::script_failed;
     }

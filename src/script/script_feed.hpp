@@ -65,6 +65,8 @@ class ScriptFeed {
     long granted() const { return m_granted; }
     // Where the script file was cut, if it was: the run ends before that line.
     const std::optional<CutLine>& cut() const { return m_source.cut(); }
+    // Whether every command has been carried out.
+    bool ran_out() const { return m_ran_out; }
     void used(long passes) { m_granted -= passes; }
     // Why a screenshot could not be written, why the script stopped short ("line N: ..."), or
     // how the replay differs from its recorded run ("line N: did not replay exactly: ...").
@@ -84,6 +86,7 @@ class ScriptFeed {
     std::deque<std::shared_ptr<const OpenedPicture>> m_dropped;
     DigestCheck m_check_digest;
     std::string m_error;
+    bool m_ran_out = false;
 };
 
 } // namespace ravelpix

@@ -273,6 +273,11 @@ void Timelapse::write_changes(const PixelRect& frame, int delay_cs) {
     for (int y = frame.top; y <= frame.bottom; ++y)
         for_changed(pending.row(y), written.row(y), frame.left, frame.right + 1,
                     [&](int x) { used |= 1u << palette_index[pending.row(y)[x]]; });
+    // Changes in all 16 colours leave the palette no index to be transparent.
+    if (used == 0xFFFFu) {
+        write_shown(frame, delay_cs);
+        return;
+    }
     const int transparent = std::countr_one(used);
     used |= 1u << transparent;
     const auto row_width = static_cast<std::size_t>(frame.width());
