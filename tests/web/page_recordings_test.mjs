@@ -5,7 +5,7 @@ import { execFileSync, spawn, spawnSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { canvasRgb, decodePng, differingPixels } from "./screen_png.mjs";
+import { decodePng, differingPixels, settle, shown, step } from "./screen_png.mjs";
 import { launch } from "./engines.mjs";
 import { launchChromium, serveSite } from "./site_server.mjs";
 
@@ -41,17 +41,6 @@ async function openPage(browser, address, options = phone, query = "?step", requ
   await page.waitForFunction(() => window.ravelpix !== undefined && window.ravelpix.frames() > 0);
   await page.evaluate(() => window.ravelpix.setClock(12 * 3600));
   return { context, page };
-}
-const settle = (page) => page.waitForFunction(() => window.ravelpix.settled());
-async function step(page, passes) {
-  await page.evaluate((n) => window.ravelpix.step(n), passes);
-  await settle(page);
-}
-// The canvas once the last change is drawn.
-async function shown(page) {
-  await settle(page);
-  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
-  return canvasRgb(page);
 }
 // Where screen pixel (x, y) is on the page.
 async function screenAt(page) {

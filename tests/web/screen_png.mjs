@@ -1,5 +1,6 @@
 // PNGs the browser tests read: the headless host's indexed screenshots and Chromium's own
-// RGB(A) page screenshots, as RGB triples row by row; and the page's canvas the same way.
+// RGB(A) page screenshots, as RGB triples row by row; the page's canvas the same way; and the
+// passes of a stepped page.
 import fs from "node:fs";
 import zlib from "node:zlib";
 
@@ -63,4 +64,17 @@ export function differingPixels(a, b) {
   let differing = 0;
   for (let i = 0; i < a.length; i += 3) if (a.compare(b, i, i + 3, i, i + 3) !== 0) differing++;
   return differing;
+}
+
+// A stepped page (?step): until the passes it was given have run; n more passes; and the canvas
+// once the last change is drawn.
+export const settle = (page) => page.waitForFunction(() => window.ravelpix.settled());
+export async function step(page, passes) {
+  await page.evaluate((n) => window.ravelpix.step(n), passes);
+  await settle(page);
+}
+export async function shown(page) {
+  await settle(page);
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+  return canvasRgb(page);
 }

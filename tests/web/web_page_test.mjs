@@ -10,7 +10,7 @@ import os from "node:os";
 import path from "node:path";
 import zlib from "node:zlib";
 import AxeBuilder from "@axe-core/playwright";
-import { canvasRgb, decodePng, differingPixels } from "./screen_png.mjs";
+import { canvasRgb, decodePng, differingPixels, settle, shown, step } from "./screen_png.mjs";
 import { launchChromium, serveSite } from "./site_server.mjs";
 
 const [program, site, pngSamples] = process.argv.slice(2).map((argument) => path.resolve(argument));
@@ -64,17 +64,6 @@ async function closingAsks(page) {
   const closed = page.waitForEvent("close").then(() => false);
   await page.close({ runBeforeUnload: true });
   return Promise.race([asked, closed]);
-}
-const settle = (page) => page.waitForFunction(() => window.ravelpix.settled());
-async function step(page, passes) {
-  await page.evaluate((n) => window.ravelpix.step(n), passes);
-  await settle(page);
-}
-// The canvas once the last change is drawn.
-async function shown(page) {
-  await settle(page);
-  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
-  return canvasRgb(page);
 }
 // The 201 x 201 pixels of the picture on the canvas.
 async function canvasOf(page) {
