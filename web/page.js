@@ -49,7 +49,8 @@ function callWithText(name, text) {
   return result;
 }
 
-// A line for the prompt box ("first\nsecond" for two), as the program shows its own.
+// A text for the prompt box, broken into its two rows by the program unless it names them
+// ("first\nsecond"), as the program shows its own.
 function tellProgram(line) {
   if (program) callWithText("_ravelpix_notice", line);
 }
@@ -265,9 +266,12 @@ function play(name, bytes) {
 async function playAddress(address) {
   let url = null;
   try { url = new URL(address, location.href); } catch (error) { /* no address at all */ }
-  const name = url ? decodeURIComponent(url.pathname.split("/").pop()) || "the recording" : address;
+  let name = url ? url.pathname.split("/").pop() : address;
+  try { name = decodeURIComponent(name); } catch (error) { /* a bad escape: the name as written */ }
+  name ||= "the recording";
   if (!url || url.origin !== location.origin) {
-    tellProgram(`Cannot Play ${name}\nonly a recording of this site plays here, not one from ${url ? url.origin : "elsewhere"}`);
+    const from = !url ? "elsewhere" : url.origin === "null" ? url.protocol : url.origin;
+    tellProgram(`Cannot Play ${name}: only a recording of this site plays here, not one from ${from}`);
     return;
   }
   try {

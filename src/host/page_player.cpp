@@ -22,6 +22,12 @@ void PagePlayer::faster(double now_ms) {
     m_speed *= 2;
 }
 
+std::string PagePlayer::trouble() const {
+    if (!m_feed.error().empty()) return "Played " + m_name + ", " + m_feed.error();
+    if (m_feed.ran_out() && m_feed.cut()) return "Played " + m_name + ", " + describe(*m_feed.cut());
+    return {};
+}
+
 PagePlayer::Played PagePlayer::stop(ScriptFeed::Fed fed) {
     return fed == ScriptFeed::Fed::ran_out ? Played::ran_out : Played::failed;
 }

@@ -44,9 +44,10 @@ class PagePlayer {
     // Plays up to this many passes, and what a question the run waits at takes from the
     // recording. A person who took over meanwhile has the run's input from then on.
     Played play(Run& run, long passes);
-    // What the prompt box says of a recording that failed, or whose end found its run made
-    // something else ("Played NAME, line N: ..."); empty when neither.
-    std::string trouble() const { return m_feed.error().empty() ? "" : "Played " + m_name + ", " + m_feed.error(); }
+    // What the prompt box says of a recording that failed, whose end found its run made
+    // something else ("Played NAME, line N: ..."), or that ran out where it was cut short;
+    // empty when none of these.
+    std::string trouble() const;
 
   private:
     // The passes played by now at the pace since it last changed.

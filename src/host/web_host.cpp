@@ -12,6 +12,7 @@
 
 #include "host/page_input.hpp"
 #include "platform/clock.hpp"
+#include "platform/latin1.hpp"
 #include "timelapse/timelapse_replay.hpp"
 #include "platform/screen_colours.hpp"
 
@@ -35,6 +36,17 @@ EM_JS(void, show_screen, (const std::uint32_t* pixels, int left, int top, int ri
 
 EM_JS(double, now_ms, (), { return performance.now(); });
 EM_JS(double, wall_ms, (), { return Date.now(); });
+
+// The page's UTF-8 in the program's Latin-1: a character the font has not shows as '?'.
+std::string shown_latin1(std::string_view utf8) {
+    std::string text;
+    for (std::size_t at = 0; at < utf8.size();) {
+        const Utf8Character character = next_utf8(utf8, at);
+        text += character.code && *character.code <= 0xFF ? static_cast<char>(*character.code) : '?';
+        at += std::max<std::size_t>(character.length, 1);
+    }
+    return text;
+}
 
 // A text for the prompt box's two rows, broken at a blank before the row ends (and cut at the
 // end of the second).
@@ -157,13 +169,12 @@ void WebHost::faster() {
     tell_page();
 }
 
-// The person has the run from here on; a recording that could not be played on says why.
+// The person has the run from here on; a recording that could not be played on says why, and
+// one that ran out where it was cut short says so.
 void WebHost::stop_playing(PagePlayer::Played played) {
     PagePlayer& player = *m_page->player;
-    if (played == PagePlayer::Played::failed) {
-        input().take_over(player.person());
-        input().post_notice(prompt_lines(player.trouble()));
-    }
+    if (played == PagePlayer::Played::failed) input().take_over(player.person());
+    if (const std::string trouble = player.trouble(); !trouble.empty()) input().post_notice(prompt_lines(trouble));
     m_page->player.reset();
 }
 
@@ -333,8 +344,11 @@ void WebHost::drop(std::string path) {
     after_input();
 }
 
-void WebHost::notice(std::string line) {
+void WebHost::notice(const std::string& utf8) {
     before_input();
+    // One text is broken into the box's two rows; "first\nsecond" names them.
+    std::string line = shown_latin1(utf8);
+    if (line.find('\n') == std::string::npos) line = prompt_lines(line);
     target().post_notice(std::move(line));
     after_input();
 }

@@ -36,8 +36,9 @@ class WebHost {
     bool settled() const { return m_granted == 0 && !(waiting_for_key() && input().key_waiting()); }
     void set_clock(int seconds) { input().set_clock(seconds); }
     void drop(std::string path);
-    // A line for the prompt box ("first\nsecond" for two), shown by the next pass that can.
-    void notice(std::string line);
+    // A text of the page's (UTF-8) for the prompt box, broken into its two rows unless it names
+    // them ("first\nsecond"), shown by the next pass that can.
+    void notice(const std::string& utf8);
     // The run's recording as it stands, in the file the page keeps in the browser's storage
     // (false when it cannot be written there), and as a download with what the run made so far;
     // the time-lapse of the run so far as a download.

@@ -425,6 +425,20 @@ try {
           "the page's recording replays to the screen that says so");
     await context.close();
   }
+  {
+    // Cut short inside its last line: played up to there, and said so once it runs out.
+    const { context, page } = await openPage(browser, address, { viewport: { width: 1300, height: 1040 } });
+    const downloads = downloadsOf(page);
+    await dropFile(page, "cut.script", Buffer.from("recording 1 500\nclock 12:00:00\nmove 100 100\ndown left\npass 2\nup left\npass 2\nmov"));
+    await step(page, 10);
+    await step(page, 2);
+    await page.click("#recording-button");
+    await until(() => downloads["X.script"], "the recording after the cut one");
+    const cut = noticesOf(downloads["X.script"]).map((line) => line.replace("\n", " "));
+    check(cut.length === 1 && cut[0] === "Played CUT, the recording is cut short inside line 8 (no line end); replayed up to there",
+          `one cut short inside its last line says so as it runs out (${JSON.stringify(cut)})`);
+    await context.close();
+  }
 
   // ?play=URL plays a recording of the site's own origin, and refuses one from elsewhere
   // without fetching it.
@@ -439,7 +453,8 @@ try {
     check(differingPixels(decodePng(path.join(work, "session", "at-650.png")).rgb, await shown(page)) === 0,
           "?play= of the site's own recording plays it");
     await context.close();
-    const elsewhere = "http://127.0.0.2:9/session.script";
+    // Its name as the address spells it, in the program's Latin-1, and the origin whole.
+    const elsewhere = "http://127.0.0.2:9/Zo%C3%ABs%20session.script";
     const asked = [];
     const other = await openPage(browser, served.address, { viewport: { width: 1300, height: 1040 } },
                                  "?step&play=" + encodeURIComponent(elsewhere), asked);
@@ -448,11 +463,23 @@ try {
     await other.page.click("#recording-button");
     await until(() => downloads["X.script"], "the recording");
     const told = noticesOf(downloads["X.script"]);
-    check(told.length === 1 && told[0].startsWith("Cannot Play session.script\nonly a recording of this site plays here") &&
+    check(told.length === 1 &&
+          told[0].replace("\n", " ") === "Cannot Play Zoës session.script: only a recording of this site plays here, not one from http://127.0.0.2:9" &&
           !asked.some((url) => url.startsWith("http://127.0.0.2")) &&
           await other.page.evaluate(() => document.getElementById("faster-button").hidden),
           `?play= of another origin is refused and not fetched (${JSON.stringify(told)})`);
     await other.context.close();
+    // An address with a bad escape is refused under its name as written, with no uncaught error.
+    const bad = await openPage(browser, served.address, { viewport: { width: 1300, height: 1040 } },
+                               "?step&play=" + encodeURIComponent("http://127.0.0.2:9/x%E0.script"));
+    const badDownloads = downloadsOf(bad.page);
+    await step(bad.page, 2);
+    await bad.page.click("#recording-button");
+    await until(() => badDownloads["X.script"], "the recording");
+    const badTold = noticesOf(badDownloads["X.script"]);
+    check(badTold.length === 1 && badTold[0].startsWith("Cannot Play x%E0.script: only a recording of this site"),
+          `?play= of an address with a bad escape is refused by its name (${JSON.stringify(badTold)})`);
+    await bad.context.close();
     served.server.close();
   }
 
