@@ -5,7 +5,7 @@ import { execFileSync, spawn, spawnSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { decodePng, differingPixels, settle, shown, step } from "./screen_png.mjs";
+import { decodePng, differingPixels, settle, shown, step, touchesOf } from "./screen_png.mjs";
 import { launch } from "./engines.mjs";
 import { launchChromium, serveSite } from "./site_server.mjs";
 
@@ -159,17 +159,7 @@ try {
     const downloads = downloadsOf(page);
     const cdp = await context.newCDPSession(page);
     const box = await page.locator("#screen").boundingBox();
-    await page.evaluate(() => {
-      window.pointerEvents = 0;
-      for (const type of ["pointerdown", "pointermove", "pointerup"])
-        document.getElementById("screen").addEventListener(type, () => window.pointerEvents++);
-    });
-    // Chromium hands touches to the page with the next frame: each is sent once the page has the last.
-    const touch = async (type, points) => {
-      const seen = await page.evaluate(() => window.pointerEvents);
-      await cdp.send("Input.dispatchTouchEvent", { type, touchPoints: points.map(([x, y], id) => ({ x, y, id })) });
-      await page.waitForFunction((before) => window.pointerEvents > before, seen);
-    };
+    const touch = await touchesOf(page, cdp);
     const at = (x, y) => [Math.round(box.x + (x + 0.5) * box.width / 640), Math.round(box.y + (y + 0.5) * box.height / 480)];
     const stroke = [[60, 40], [90, 70], [140, 60], [200, 150]];
     await touch("touchStart", [at(...stroke[0])]);

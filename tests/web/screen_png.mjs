@@ -78,3 +78,19 @@ export async function shown(page) {
   await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
   return canvasRgb(page);
 }
+
+// Touches sent to the screen through Chromium's DevTools session cdp: touch(type, [[x, y], ...])
+// in page coordinates. Chromium hands them to the page with the next frame, so each is sent
+// once the page has had the one before.
+export async function touchesOf(page, cdp) {
+  await page.evaluate(() => {
+    window.pointerEvents = 0;
+    for (const type of ["pointerdown", "pointermove", "pointerup"])
+      document.getElementById("screen").addEventListener(type, () => window.pointerEvents++);
+  });
+  return async (type, points) => {
+    const seen = await page.evaluate(() => window.pointerEvents);
+    await cdp.send("Input.dispatchTouchEvent", { type, touchPoints: points.map(([x, y], id) => ({ x, y, id })) });
+    await page.waitForFunction((before) => window.pointerEvents > before, seen);
+  };
+}

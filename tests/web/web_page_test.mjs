@@ -10,7 +10,7 @@ import os from "node:os";
 import path from "node:path";
 import zlib from "node:zlib";
 import AxeBuilder from "@axe-core/playwright";
-import { canvasRgb, decodePng, differingPixels, settle, shown, step } from "./screen_png.mjs";
+import { canvasRgb, decodePng, differingPixels, settle, shown, step, touchesOf } from "./screen_png.mjs";
 import { launchChromium, serveSite } from "./site_server.mjs";
 
 const [program, site, pngSamples] = process.argv.slice(2).map((argument) => path.resolve(argument));
@@ -155,17 +155,7 @@ try {
     const box = await screenBox(page);
     const cdp = await context.newCDPSession(page);
     await page.evaluate(() => window.ravelpix.setClock(12 * 3600));
-    // Chromium hands moves to the page with the next frame: a touch is sent once the page has it.
-    await page.evaluate(() => {
-      window.pointerEvents = 0;
-      for (const type of ["pointerdown", "pointermove", "pointerup"])
-        document.getElementById("screen").addEventListener(type, () => window.pointerEvents++);
-    });
-    const touch = async (type, points) => {
-      const seen = await page.evaluate(() => window.pointerEvents);
-      await cdp.send("Input.dispatchTouchEvent", { type, touchPoints: points.map(([x, y], id) => ({ x, y, id })) });
-      await page.waitForFunction((before) => window.pointerEvents > before, seen);
-    };
+    const touch = await touchesOf(page, cdp);
     const at = (sx, sy) => [Math.round(box.x + (sx + 0.5) * box.width / 640), Math.round(box.y + (sy + 0.5) * box.height / 480)];
     const stroke = [[60, 40], [90, 70], [140, 60], [200, 150], [120, 200]].map(([x, y]) => at(x, y));
     const lines = ["clock 12:00:00"];
