@@ -7,6 +7,7 @@
 #include "formats/opening.hpp"
 #include "host/page_input.hpp"
 #include "host/web_host.hpp"
+#include "timelapse/timelapse_replay.hpp"
 
 using namespace ravelpix;
 
@@ -60,7 +61,10 @@ EMSCRIPTEN_KEEPALIVE void ravelpix_download_recording(WebHost* host) {
     host->download_recording();
 }
 EMSCRIPTEN_KEEPALIVE void ravelpix_download_timelapse(WebHost* host) {
-    host->download_timelapse();
+    host->download_timelapse([](ScriptSource recording) {
+        const TimelapseOptions options = timelapse_options(recording, {});
+        return replay_timelapse(std::move(recording), options, std::nullopt).gif;
+    });
 }
 EMSCRIPTEN_KEEPALIVE void ravelpix_play(WebHost* host, const char* path) {
     host->play(path);

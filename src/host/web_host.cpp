@@ -13,7 +13,6 @@
 #include "host/page_input.hpp"
 #include "platform/clock.hpp"
 #include "platform/latin1.hpp"
-#include "timelapse/timelapse_replay.hpp"
 #include "platform/screen_colours.hpp"
 
 namespace ravelpix {
@@ -362,8 +361,8 @@ void WebHost::download_recording() {
     hand_over(m_page->recording_with_digest(), download_name(run().state.file_name, ".script"), "text/plain");
 }
 
-void WebHost::download_timelapse() {
-    // Made as ravelpix --timelapse makes it of the recording, which it reads from a file.
+void WebHost::download_timelapse(const TimelapseMaker& make) {
+    // Read from a file, as ravelpix --timelapse reads a recording.
     constexpr const char* path = "/keep/timelapse.script";
     ::mkdir(PageKeeping::copy_folder, 0700);
     std::variant<ScriptSource, std::string> source = std::string("the page has no room for the recording");
@@ -373,10 +372,7 @@ void WebHost::download_timelapse() {
         target().post_notice(prompt_lines("Cannot make the time-lapse: " + *why));
         return;
     }
-    ScriptSource& script = std::get<ScriptSource>(source);
-    const TimelapseOptions options = timelapse_options(script, {});
-    hand_over(replay_timelapse(std::move(script), options, std::nullopt).gif, download_name(run().state.file_name, ".gif"),
-              "image/gif");
+    hand_over(make(std::move(std::get<ScriptSource>(source))), download_name(run().state.file_name, ".gif"), "image/gif");
 }
 
 void WebHost::pointer_event(int screen_x, int screen_y, int button, bool down, bool up) {

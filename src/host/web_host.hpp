@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -8,6 +9,7 @@
 #include "host/page_file_calls.hpp"
 #include "host/page_run.hpp"
 #include "host/pass_pacing.hpp"
+#include "script/script_reader.hpp"
 
 namespace ravelpix {
 
@@ -44,7 +46,10 @@ class WebHost {
     // the time-lapse of the run so far as a download.
     bool keep_recording();
     void download_recording();
-    void download_timelapse();
+    // The time-lapse is made by make, as ravelpix --timelapse makes it of a recording: the
+    // time-lapse stands above the hosts.
+    using TimelapseMaker = std::function<std::string(ScriptSource recording)>;
+    void download_timelapse(const TimelapseMaker& make);
     static constexpr const char* kept_recording_path = "/keep/run.script";
     // Plays the recording in the file at path (which goes) in a run of its own; the pace doubled.
     void play(const std::string& path);
